@@ -1,0 +1,237 @@
+// The position's storage, the reset, the geometry and packing tables, piece placement, the
+// start position and the consistency check.
+#include "board/board.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/position_values.h"
+
+uint8_t board[BOARD_CELLS];
+PieceEntry pieceList[2][MAX_PIECES];
+uint8_t nrPieces[2];
+uint8_t pieceListIndex[SQUARE_TABLE];
+Square kingSquare[2];
+uint8_t sideToMove;
+int32_t materialSum[2];
+uint16_t pieceSquareSum[2];
+uint16_t gamePly;
+uint16_t movesRecorded;
+Square lastMoveTo;
+
+uint8_t castlingRights[MAX_GAME_PLY];
+uint16_t enPassantSquare[MAX_GAME_PLY];
+HashKey hashKeyHistory[MAX_GAME_PLY];
+uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+Move movesPlayed[MAX_GAME_PLY];
+char moveTexts[MAX_GAME_PLY][8];
+
+int16_t pinDirection[SQUARE_TABLE];
+Checker checkers[2];
+uint8_t nrCheckers;
+
+const int16_t knightSteps[8] = {33, 31, -31, -33, 18, -14, 14, -18};
+const int16_t diagonalSteps[4] = {17, 15, -15, -17};
+const int16_t orthogonalSteps[4] = {16, -16, 1, -1};
+const int16_t pawnCaptureSteps[2][2] = {{-15, -17}, {17, 15}};
+
+Square knightTargets[SQUARE_TABLE][8];
+Square diagonalRays[SQUARE_TABLE][4][13];
+Square orthogonalRays[SQUARE_TABLE][4][14];
+Square pawnPushes[2][SQUARE_TABLE][2];
+int16_t pawnCaptures[2][SQUARE_TABLE][2];
+char pieceLetters[256];
+
+uint8_t squareToNumber[SQUARE_TABLE];
+Square numberToSquare[64];
+uint8_t pieceToPromotionNumber[128];
+const uint8_t promotionNumberToType[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
+uint8_t flagsToKind[64];
+const uint8_t kindToFlags[8] = {0, 1, 2, 4, 24, 16, 32, 48};
+
+static bool IsBoardSquare(int s) { return s >= 0 && s < BOARD_CELLS && board[s] != OFF_BOARD; }
+
+// Empties the position: every cell off the board, the 64 squares empty, White to move, no
+// pieces, no castling rights, no en-passant square, ply 0 with a zero key.
+void ResetBoard() {
+  memset(board, OFF_BOARD, sizeof board);
+  for (int rank = 1; rank <= 8; rank++)
+    for (int file = 1; file <= 8; file++) board[MakeSquare(file, rank)] = 0;
+  sideToMove = WHITE;
+  nrPieces[0] = nrPieces[1] = 0;
+  memset(pieceListIndex, 0, sizeof pieceListIndex);
+  kingSquare[0] = kingSquare[1] = 0;
+  gamePly = 0;
+  movesRecorded = 0;
+  enPassantSquare[0] = NO_EN_PASSANT;
+  castlingRights[0] = 0;
+  hashKeyHistory[0] = HashKey{0, 0};
+  lastIrreversiblePly[0] = 0;
+  materialSum[0] = materialSum[1] = 0;
+  pieceSquareSum[0] = pieceSquareSum[1] = 0;  // the sum over two empty lists
+  lastMoveTo = 0;
+}
+
+// Builds knight targets, rays and pawn tables from the OFF_BOARD cells of an empty board, so it
+// must run right after a reset.
+void BuildMoveTables() {
+  memset(knightTargets, 0, sizeof knightTargets);
+  memset(diagonalRays, 0, sizeof diagonalRays);
+  memset(orthogonalRays, 0, sizeof orthogonalRays);
+  memset(pawnPushes, 0, sizeof pawnPushes);
+  memset(pawnCaptures, 0, sizeof pawnCaptures);
+  for (int s = 0; s < SQUARE_TABLE; s++) {
+    if (board[s] != 0) continue;
+    int n = 0;
+    for (int k = 0; k < 8; k++)
+      if (IsBoardSquare(s + knightSteps[k])) knightTargets[s][n++] = (Square)(s + knightSteps[k]);
+  }
+  for (int s = 0; s < SQUARE_TABLE; s++) {
+    if (board[s] != 0) continue;
+    for (int k = 0; k < 4; k++) {
+      int n = 0;
+      for (int t = s + diagonalSteps[k]; IsBoardSquare(t); t += diagonalSteps[k])
+        diagonalRays[s][k][n++] = (Square)t;
+    }
+  }
+  for (int s = 0; s < SQUARE_TABLE; s++) {
+    if (board[s] != 0) continue;
+    for (int k = 0; k < 4; k++) {
+      int n = 0;
+      for (int t = s + orthogonalSteps[k]; IsBoardSquare(t); t += orthogonalSteps[k])
+        orthogonalRays[s][k][n++] = (Square)t;
+    }
+  }
+  for (int s = 0; s < SQUARE_TABLE; s++) {
+    if (board[s] != 0) continue;
+    int rank = RankOf((Square)s);
+    pawnPushes[WHITE][s][0] = (Square)(s + 16);
+    pawnPushes[WHITE][s][1] = rank == 2 ? (Square)(s + 32) : 0;
+    pawnPushes[BLACK][s][0] = (Square)(s - 16);
+    pawnPushes[BLACK][s][1] = rank == 7 ? (Square)(s - 32) : 0;
+  }
+  for (int s = 0; s < SQUARE_TABLE; s++) {
+    if (board[s] != 0) continue;
+    int rank = RankOf((Square)s);
+    for (int k = 0; k < 2; k++) {
+      if (rank <= 7 && IsBoardSquare(s + pawnCaptureSteps[WHITE][k]))
+        pawnCaptures[WHITE][s][k] = (int16_t)(s + pawnCaptureSteps[WHITE][k]);
+      if (rank >= 2 && IsBoardSquare(s + pawnCaptureSteps[BLACK][k]))
+        pawnCaptures[BLACK][s][k] = (int16_t)(s + pawnCaptureSteps[BLACK][k]);
+    }
+  }
+}
+
+// Every piece is written without a letter: a blank for the twelve piece codes, '#' elsewhere.
+void BuildPieceLetters() {
+  static const int codes[12] = {2, 3, 4, 5, 8, 9, 16, 17, 32, 33, 64, 65};
+  memset(pieceLetters, '#', sizeof pieceLetters);
+  for (int i = 0; i < 12; i++) pieceLetters[codes[i]] = ' ';
+}
+
+// Tables that pack a move into the 32-bit word of a table entry and unpack it again.
+void BuildPackingTables() {
+  memset(squareToNumber, 0, sizeof squareToNumber);
+  for (int file = 1; file <= 8; file++) {
+    for (int rank = 1; rank <= 8; rank++) {
+      int n = 8 * (file - 1) + (rank - 1);
+      squareToNumber[MakeSquare(file, rank)] = (uint8_t)n;
+      numberToSquare[n] = MakeSquare(file, rank);
+    }
+  }
+  for (int code = 0; code < 128; code++) {
+    uint8_t number = 0;
+    if (code & KNIGHT) number = 0;
+    else if (code & BISHOP) number = 1;
+    else if (code & ROOK) number = 2;
+    else if (code & QUEEN) number = 3;
+    pieceToPromotionNumber[code] = number;
+  }
+  memset(flagsToKind, 0, sizeof flagsToKind);
+  for (int kind = 0; kind < 8; kind++) flagsToKind[kindToFlags[kind]] = (uint8_t)kind;
+}
+
+// Puts a piece on an empty board square and brings lists, king square, material and key up to
+// date. A colour holds at most 16 pieces: a 17th is refused with a message and false.
+bool PlacePiece(Piece piece, Square square) {
+  int c = piece & 1;
+  int n = nrPieces[c];
+  if (n >= MAX_PIECES) {
+    printf("ERROR: %s already has %d pieces, %c%d not placed\n", c ? "White" : "Black",
+           MAX_PIECES, FileOf(square) | 0x60, RankOf(square));
+    return false;
+  }
+  board[square] = piece;
+  pieceListIndex[square] = (uint8_t)n;
+  pieceList[c][n].square = square;
+  pieceList[c][n].piece = piece;
+  nrPieces[c] = (uint8_t)(n + 1);
+  if (piece & KING) kingSquare[c] = square;
+  materialSum[c] += pieceValue[piece];
+  HashKey *keys = GetHashTable(piece);
+  if (keys) XorKey(hashKeyHistory[gamePly], keys[square]);
+  return true;
+}
+
+// Places the 32 pieces in the order that fixes the piece lists (knights, bishops, rooks,
+// queen, king, pawns a to h), then grants all four castling rights.
+void SetupStartPosition() {
+  static const Piece backRank[8] = {KNIGHT, KNIGHT, BISHOP, BISHOP, ROOK, ROOK, QUEEN, KING};
+  static const int backFile[8] = {2, 7, 3, 6, 1, 8, 4, 5};
+  for (int colour = WHITE; colour >= BLACK; colour--) {
+    int rank = colour == WHITE ? 1 : 8;
+    int pawnRank = colour == WHITE ? 2 : 7;
+    for (int i = 0; i < 8; i++) PlacePiece(backRank[i] | colour, MakeSquare(backFile[i], rank));
+    for (int file = 1; file <= 8; file++) PlacePiece(PAWN | colour, MakeSquare(file, pawnRank));
+  }
+  castlingRights[gamePly] = 15;
+  XorKey(hashKeyHistory[gamePly], castlingHashTable[WHITE][0]);
+  XorKey(hashKeyHistory[gamePly], castlingHashTable[WHITE][1]);
+  XorKey(hashKeyHistory[gamePly], castlingHashTable[BLACK][0]);
+  XorKey(hashKeyHistory[gamePly], castlingHashTable[BLACK][1]);
+}
+
+// The board part of start-up for tools and tests: fixed keys, an empty board, every table.
+// Piece values and the position are left to the caller.
+void InitBoardForTools(uint32_t seed) {
+  DrawKeys(seed);
+  ResetBoard();
+  BuildMoveTables();
+  BuildPieceLetters();
+  BuildPackingTables();
+  LinkPieceSquareRows();
+}
+
+// Recomputes lists, king squares, material and key from the cells and compares them with the
+// incremental values (the piece-square sums carry castling and capture terms, so they are not
+// compared). Used by asserts and tests.
+bool BoardIsConsistent() {
+  int32_t material[2] = {0, 0};
+  HashKey key = {0, 0};
+  int seen[2] = {0, 0};
+  for (int s = 0; s < SQUARE_TABLE; s++) {
+    uint8_t cell = board[s];
+    if (cell == 0 || cell == OFF_BOARD) continue;
+    int c = cell & 1;
+    int i = pieceListIndex[s];
+    if (i >= nrPieces[c] || pieceList[c][i].square != s || pieceList[c][i].piece != cell)
+      return false;
+    if ((cell & KING) && kingSquare[c] != s) return false;
+    material[c] += pieceValue[cell];
+    if (!pieceKeys[cell]) return false;
+    XorKey(key, pieceKeys[cell][s]);
+    seen[c]++;
+  }
+  for (int c = 0; c < 2; c++) {
+    if (seen[c] != nrPieces[c] || material[c] != materialSum[c]) return false;
+  }
+  uint8_t rights = castlingRights[gamePly];
+  if (rights & CASTLE_WHITE_SHORT) XorKey(key, castlingHashTable[WHITE][0]);
+  if (rights & CASTLE_WHITE_LONG) XorKey(key, castlingHashTable[WHITE][1]);
+  if (rights & CASTLE_BLACK_SHORT) XorKey(key, castlingHashTable[BLACK][0]);
+  if (rights & CASTLE_BLACK_LONG) XorKey(key, castlingHashTable[BLACK][1]);
+  if (enPassantSquare[gamePly] != NO_EN_PASSANT)
+    XorKey(key, enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
+  if (sideToMove == BLACK) XorKey(key, movedHash);
+  return IsSameKey(key, hashKeyHistory[gamePly]);
+}

@@ -1,0 +1,166 @@
+// The position: board cells, piece lists, side to move, per-ply history, and the fixed
+// geometry tables that the generators walk.
+#pragma once
+
+// includes
+#include <cstdint>
+
+#include "board/hash_keys.h"
+
+/*
+ * The board is 12 rows of 16 cells. A square on the board is file + 16 * (rank + 1), with
+ * file 1..8 for a..h and rank 1..8; every other cell holds OFF_BOARD:
+ *
+ *   row 11  . . . . . . . . . . . . . . . .      (all OFF_BOARD)
+ *   row 10  . . . . . . . . . . . . . . . .
+ *   row  9  . a8 b8 c8 d8 e8 f8 g8 h8 . . . . . . .     a8 = 145, h8 = 152
+ *   ...
+ *   row  2  . a1 b1 c1 d1 e1 f1 g1 h1 . . . . . . .     a1 =  33, h1 =  40
+ *   row  1  . . . . . . . . . . . . . . . .
+ *   row  0  . . . . . . . . . . . . . . . .
+ *
+ * Follow a rook on a4 (81) that steps -1: it lands on cell 80, column 0, which holds
+ * OFF_BOARD, so the walk ends without any file test. A knight on a1 stepping -33 lands on
+ * cell 0, also OFF_BOARD. Two border rows and seven border columns catch every step.
+ *
+ * Piece codes: one type bit plus the colour bit.
+ *   bit 0 (1)   colour: 1 = White, 0 = Black
+ *   bit 1 (2)   pawn        bit 4 (16)  rook
+ *   bit 2 (4)   knight      bit 5 (32)  queen
+ *   bit 3 (8)   bishop      bit 6 (64)  king
+ *   bit 7 (128) OFF_BOARD marker, never part of a piece
+ *
+ * Move flags (one byte) and the MoveKind number each flag byte has in table entries:
+ *   bit 0 (1)  double step        kind 1
+ *   bit 1 (2)  short castling     kind 2
+ *   bit 2 (4)  long castling      kind 3
+ *   bit 3 (8)  en passant (always with 16: 24)   kind 4
+ *   bit 4 (16) capture            kind 5
+ *   bit 5 (32) promotion          kind 6 (48 with capture: kind 7); quiet move: kind 0
+ */
+
+// constants
+constexpr int BOARD_CELLS = 192;
+constexpr int SQUARE_TABLE = 153;  // per-square tables are indexed 0..152
+constexpr uint8_t OFF_BOARD = 128;
+constexpr int WHITE = 1;
+constexpr int BLACK = 0;
+
+constexpr uint8_t PAWN = 2;
+constexpr uint8_t KNIGHT = 4;
+constexpr uint8_t BISHOP = 8;
+constexpr uint8_t ROOK = 16;
+constexpr uint8_t QUEEN = 32;
+constexpr uint8_t KING = 64;
+
+constexpr uint8_t FLAG_DOUBLE_STEP = 1;
+constexpr uint8_t FLAG_SHORT_CASTLING = 2;
+constexpr uint8_t FLAG_LONG_CASTLING = 4;
+constexpr uint8_t FLAG_EN_PASSANT = 8;
+constexpr uint8_t FLAG_CAPTURE = 16;
+constexpr uint8_t FLAG_PROMOTION = 32;
+
+constexpr uint8_t CASTLE_WHITE_SHORT = 1;
+constexpr uint8_t CASTLE_WHITE_LONG = 2;
+constexpr uint8_t CASTLE_BLACK_SHORT = 4;
+constexpr uint8_t CASTLE_BLACK_LONG = 8;
+
+constexpr uint16_t NO_EN_PASSANT = 1;  // 0 already means "no target" in the pawn tables
+
+constexpr uint16_t A1 = 33, B1 = 34, C1 = 35, D1 = 36, E1 = 37, F1 = 38, G1 = 39, H1 = 40;
+constexpr uint16_t A8 = 145, B8 = 146, C8 = 147, D8 = 148, E8 = 149, F8 = 150, G8 = 151, H8 = 152;
+
+constexpr int MAX_PIECES = 16;     // per colour
+constexpr int MAX_MOVES = 256;     // working area of a generator; no position has more than 218
+constexpr int MAX_SEARCH_PLY = 400;  // deepest line below a search root, quiescence included
+constexpr int MAX_GAME_PLY = 2048;   // capacity of the per-ply histories
+// The game itself may run up to this ply, so that a search from it still fits the histories.
+constexpr int MAX_PLAYED_PLY = MAX_GAME_PLY - MAX_SEARCH_PLY - 8;
+
+// types
+typedef uint16_t Square;
+typedef uint8_t Piece;
+
+struct Move {
+  Square from;
+  Square to;
+  Piece captured;
+  Piece promotion;
+  uint8_t flags;
+};
+
+struct MoveList {
+  Move *moves;    // exactly count moves, owned by the caller; null when count is 0
+  uint8_t count;
+};
+
+struct PieceEntry {
+  Square square;
+  Piece piece;
+};
+
+struct Checker {
+  Square square;
+  int16_t step;  // from the king towards a checking slider; 0 for a knight or pawn
+};
+
+// global state
+extern uint8_t board[BOARD_CELLS];                    // cell contents
+extern PieceEntry pieceList[2][MAX_PIECES];           // per colour, entries 0..nrPieces-1
+extern uint8_t nrPieces[2];
+extern uint8_t pieceListIndex[SQUARE_TABLE];          // list position of the piece on a square
+extern Square kingSquare[2];                          // 0 until a king is placed
+extern uint8_t sideToMove;                            // 1 White, 0 Black
+extern int32_t materialSum[2];                        // material values, king included
+extern uint16_t pieceSquareSum[2];                    // piece-square values, wrapping
+extern uint16_t gamePly;                              // plies since the start or set-up position
+extern uint16_t movesRecorded;                        // plies holding a recorded move and text
+extern Square lastMoveTo;                             // destination of the last move made
+
+extern uint8_t castlingRights[MAX_GAME_PLY];
+extern uint16_t enPassantSquare[MAX_GAME_PLY];
+extern HashKey hashKeyHistory[MAX_GAME_PLY];
+extern uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+extern Move movesPlayed[MAX_GAME_PLY];
+extern char moveTexts[MAX_GAME_PLY][8];
+
+extern int16_t pinDirection[SQUARE_TABLE];            // step from the own king to a pinned piece
+extern Checker checkers[2];
+extern uint8_t nrCheckers;                            // may exceed 2 in set-up positions
+
+extern const int16_t knightSteps[8];
+extern const int16_t diagonalSteps[4];
+extern const int16_t orthogonalSteps[4];
+extern const int16_t pawnCaptureSteps[2][2];
+
+extern Square knightTargets[SQUARE_TABLE][8];         // packed to the front, 0 after the last
+extern Square diagonalRays[SQUARE_TABLE][4][13];      // 0 after the last square
+extern Square orthogonalRays[SQUARE_TABLE][4][14];    // 0 after the last square (at most 7)
+extern Square pawnPushes[2][SQUARE_TABLE][2];         // single, double (0 when none)
+extern int16_t pawnCaptures[2][SQUARE_TABLE][2];      // 0 when off the board
+extern char pieceLetters[256];
+
+extern uint8_t squareToNumber[SQUARE_TABLE];
+extern Square numberToSquare[64];
+extern uint8_t pieceToPromotionNumber[128];
+extern const uint8_t promotionNumberToType[4];
+extern uint8_t flagsToKind[64];
+extern const uint8_t kindToFlags[8];
+
+// operations
+inline int FileOf(Square s) { return s & 15; }
+inline int RankOf(Square s) { return s / 16 - 1; }
+inline Square MakeSquare(int file, int rank) { return (Square)(file + 16 * (rank + 1)); }
+inline bool IsSameMove(const Move &a, const Move &b) {
+  return a.from == b.from && a.to == b.to && a.captured == b.captured &&
+         a.promotion == b.promotion && a.flags == b.flags;
+}
+
+void ResetBoard();
+void BuildMoveTables();
+void BuildPieceLetters();
+void BuildPackingTables();
+bool PlacePiece(Piece piece, Square square);
+void SetupStartPosition();
+void InitBoardForTools(uint32_t seed);
+bool BoardIsConsistent();

@@ -1,0 +1,40 @@
+// Zobrist keys of the position: the 48-bit generator that draws them, the key tables and their
+// uniqueness check.
+#pragma once
+
+// includes
+#include <cstdint>
+
+// types
+struct HashKey {
+  uint32_t low;   // the table index is taken from this half
+  uint32_t high;
+};
+
+// global state
+extern HashKey pawnHashTable[2][153];     // [colour][square]; only board squares hold keys
+extern HashKey knightHashTable[2][153];
+extern HashKey bishopHashTable[2][153];
+extern HashKey rookHashTable[2][153];
+extern HashKey queenHashTable[2][153];
+extern HashKey kingHashTable[2][153];
+extern HashKey enPassantHashTable[9];     // [file 1..8]
+extern HashKey castlingHashTable[2][2];   // [colour][0 short, 1 long]
+extern HashKey movedHash;                 // toggled by every move
+extern HashKey *pieceKeys[128];           // key table by piece code, null for non-pieces
+
+// operations
+inline void XorKey(HashKey &k, const HashKey &x) {
+  k.low ^= x.low;
+  k.high ^= x.high;
+}
+inline bool IsSameKey(const HashKey &a, const HashKey &b) {
+  return a.low == b.low && a.high == b.high;
+}
+
+void SeedRandom(uint32_t seconds);
+double DrawRandom();
+void RandomState(uint16_t state[3]);
+void DrawKeys(uint32_t seconds);
+void CheckKeys();
+HashKey *GetHashTable(int piece);

@@ -1,0 +1,222 @@
+// Playing and taking back moves, with every derived value of the position kept up to date
+// incrementally: lists, king squares, material and piece-square sums, castling rights, the
+// en-passant square, the 50-move bookkeeping, the key and the game record.
+#include "board/make_move.h"
+
+#include "board/move_text.h"
+#include "board/position_values.h"
+
+static inline int T(uint8_t piece, Square square) {
+  const int16_t *row = pieceSquares[piece];
+  return row ? row[square] : 0;
+}
+
+static inline void XorPieceKey(HashKey &k, uint8_t piece, Square square) {
+  const HashKey *row = pieceKeys[piece];
+  if (row) XorKey(k, row[square]);
+}
+
+// Takes the victim on square v out of colour o's list: the last entry fills its place.
+static inline void RemoveFromList(int o, Square v) {
+  int i = pieceListIndex[v];
+  int last = --nrPieces[o];
+  pieceList[o][i] = pieceList[o][last];
+  pieceListIndex[pieceList[o][i].square] = (uint8_t)i;
+}
+
+static inline void AppendToList(int o, Square v, Piece piece) {
+  int n = nrPieces[o]++;
+  pieceList[o][n].square = v;
+  pieceList[o][n].piece = piece;
+  pieceListIndex[v] = (uint8_t)n;
+}
+
+static inline void MoveRook(int s, Square from, Square to) {
+  board[to] = board[from];
+  board[from] = 0;
+  int i = pieceListIndex[from];
+  pieceList[s][i].square = to;
+  pieceListIndex[to] = (uint8_t)i;
+  pieceListIndex[from] = 0;
+}
+
+static inline void ClearRight(uint8_t &rights, uint8_t bit, HashKey &k, const HashKey &key) {
+  if (rights & bit) {
+    rights = (uint8_t)(rights & ~bit);
+    XorKey(k, key);
+  }
+}
+
+// Plays a move of the side to move. The move must be legal in this position.
+void MakeMove(const Move &m) {
+  int p = gamePly;
+  int s = sideToMove;
+  int o = s ^ 1;
+  uint8_t x = board[m.from];
+
+  // Step 1. Game record: the text is written only when another move is made at this ply.
+  lastMoveTo = m.to;
+  if (!(p < movesRecorded && IsSameMove(movesPlayed[p], m))) {
+    WriteMoveText(m, moveTexts[p]);
+    movesPlayed[p] = m;
+    movesRecorded = (uint16_t)(p + 1);
+  }
+
+  // Step 2. The new ply starts from the old one.
+  int n = p + 1;
+  gamePly = (uint16_t)n;
+  uint8_t rights = castlingRights[p];
+  HashKey k = hashKeyHistory[p];
+  lastIrreversiblePly[n] = ((x & PAWN) || m.captured) ? (uint16_t)n : lastIrreversiblePly[p];
+
+  // Step 3. The mover leaves its square.
+  pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.to) - T(x, m.from));
+  XorPieceKey(k, x, m.from);
+  XorPieceKey(k, x, m.to);
+
+  // Step 4. Rights lost through the corner squares, then through a king move.
+  if (rights) {
+    if (m.from == H1 || m.to == H1) ClearRight(rights, CASTLE_WHITE_SHORT, k, castlingHashTable[WHITE][0]);
+    if (m.from == A1 || m.to == A1) ClearRight(rights, CASTLE_WHITE_LONG, k, castlingHashTable[WHITE][1]);
+    if (m.from == H8 || m.to == H8) ClearRight(rights, CASTLE_BLACK_SHORT, k, castlingHashTable[BLACK][0]);
+    if (m.from == A8 || m.to == A8) ClearRight(rights, CASTLE_BLACK_LONG, k, castlingHashTable[BLACK][1]);
+  }
+  if (x & KING) {
+    kingSquare[s] = m.to;
+    if (s == WHITE) {
+      ClearRight(rights, CASTLE_WHITE_SHORT, k, castlingHashTable[WHITE][0]);
+      ClearRight(rights, CASTLE_WHITE_LONG, k, castlingHashTable[WHITE][1]);
+    } else {
+      ClearRight(rights, CASTLE_BLACK_SHORT, k, castlingHashTable[BLACK][0]);
+      ClearRight(rights, CASTLE_BLACK_LONG, k, castlingHashTable[BLACK][1]);
+    }
+  }
+  castlingRights[n] = rights;
+
+  // Step 5. Captures.
+  if (m.flags & FLAG_EN_PASSANT) {
+    Square v = pawnPushes[o][m.to][0];
+    uint8_t y = board[v];
+    materialSum[o] -= pieceValue[y];
+    board[v] = 0;
+    RemoveFromList(o, v);
+    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - T((uint8_t)(o | PAWN), v));
+    XorPieceKey(k, (uint8_t)(o | PAWN), v);
+  } else if (m.flags & FLAG_CAPTURE) {
+    uint8_t y = board[m.to];
+    materialSum[o] -= pieceValue[y];
+    RemoveFromList(o, m.to);
+    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - (T(y, m.to) + captureBonus));
+    XorPieceKey(k, y, m.to);
+  }
+
+  // Step 6. The rook of a castling move.
+  if (m.flags & FLAG_SHORT_CASTLING) {
+    Square h = s ? H1 : H8, f = s ? F1 : F8;
+    uint8_t rook = (uint8_t)(s | ROOK);
+    MoveRook(s, h, f);
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive + T(rook, f) - T(rook, h));
+    XorPieceKey(k, rook, f);
+    XorPieceKey(k, rook, h);
+  } else if (m.flags & FLAG_LONG_CASTLING) {
+    Square a = s ? A1 : A8, d = s ? D1 : D8;
+    uint8_t rook = (uint8_t)(s | ROOK);
+    MoveRook(s, a, d);
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive / 2 + T(rook, d) - T(rook, a));
+    XorPieceKey(k, rook, d);
+    XorPieceKey(k, rook, a);
+  }
+
+  // Step 7. Promotion: the pawn becomes the new piece before it moves.
+  if (m.flags & FLAG_PROMOTION) {
+    uint8_t q = m.promotion;
+    uint8_t pawn = (uint8_t)(s | PAWN);
+    materialSum[s] += pieceValue[q] - pieceValue[x];
+    board[m.from] = q;
+    pieceList[s][pieceListIndex[m.from]].piece = q;
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(q, m.to) - T(pawn, m.to));
+    XorPieceKey(k, q, m.to);
+    XorPieceKey(k, pawn, m.to);
+  }
+
+  // Step 8. Move the piece.
+  int i = pieceListIndex[m.from];
+  pieceList[s][i].square = m.to;
+  board[m.to] = board[m.from];
+  board[m.from] = 0;
+  pieceListIndex[m.to] = (uint8_t)i;
+  pieceListIndex[m.from] = 0;
+
+  // Step 9. En-passant square of the new ply, and the old one's key removed.
+  if (m.flags & FLAG_DOUBLE_STEP) {
+    enPassantSquare[n] = pawnPushes[s][m.from][0];
+    XorKey(k, enPassantHashTable[m.from & 15]);
+  } else {
+    enPassantSquare[n] = NO_EN_PASSANT;
+  }
+  if (enPassantSquare[p] != NO_EN_PASSANT) XorKey(k, enPassantHashTable[enPassantSquare[p] & 15]);
+
+  // Step 10. Side to move and key.
+  XorKey(k, movedHash);
+  sideToMove = (uint8_t)o;
+  hashKeyHistory[n] = k;
+}
+
+// Takes back the move that led to the current ply; key, rights and en-passant square come
+// back by stepping the ply back.
+void UnmakeMove() {
+  int L = gamePly;
+  const Move &m = movesPlayed[L - 1];
+  gamePly = (uint16_t)(L - 1);
+  lastMoveTo = L - 1 == 0 ? 0 : movesPlayed[L - 2].to;
+  int s = sideToMove ^ 1;
+  int o = s ^ 1;
+  sideToMove = (uint8_t)s;
+
+  int i = pieceListIndex[m.to];
+  pieceListIndex[m.from] = (uint8_t)i;
+  pieceList[s][i].square = m.from;
+  board[m.from] = board[m.to];
+  pieceListIndex[m.to] = 0;
+  board[m.to] = 0;
+  uint8_t x = board[m.from];
+  if (x & KING) kingSquare[s] = m.from;
+
+  if (m.flags & FLAG_PROMOTION) {
+    uint8_t pawn = (uint8_t)(s | PAWN);
+    materialSum[s] += pieceValue[pawn] - pieceValue[x];
+    board[m.from] = pawn;
+    pieceList[s][i].piece = pawn;
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(pawn, m.to) - T(x, m.to));
+    x = pawn;
+  }
+
+  if (m.flags & FLAG_SHORT_CASTLING) {
+    Square h = s ? H1 : H8, f = s ? F1 : F8;
+    uint8_t rook = (uint8_t)(s | ROOK);
+    MoveRook(s, f, h);
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(rook, h) - castlingIncentive - T(rook, f));
+  } else if (m.flags & FLAG_LONG_CASTLING) {
+    Square a = s ? A1 : A8, d = s ? D1 : D8;
+    uint8_t rook = (uint8_t)(s | ROOK);
+    MoveRook(s, d, a);
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(rook, a) - T(rook, d) - castlingIncentive / 2);
+  }
+
+  if (m.flags & FLAG_EN_PASSANT) {
+    Square v = pawnPushes[o][m.to][0];
+    uint8_t y = m.captured;
+    materialSum[o] += pieceValue[y];
+    board[v] = y;
+    AppendToList(o, v, y);
+    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] + T((uint8_t)(o | PAWN), v));
+  } else if (m.flags & FLAG_CAPTURE) {
+    uint8_t y = m.captured;
+    materialSum[o] += pieceValue[y];
+    board[m.to] = y;
+    AppendToList(o, m.to, y);
+    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] + captureBonus + T(y, m.to));
+  }
+
+  pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.from) - T(x, m.to));
+}

@@ -1,0 +1,143 @@
+// Piece values by phase and settings, the refresh before a search, and the per-search build of
+// the twelve piece-square tables from the source tables.
+#include "eval/eval.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/move_text.h"
+#include "board/position_values.h"
+#include "eval/eval_tables.h"
+#include "settings/settings.h"
+
+int32_t halfPawn;
+int bishopPairBonus = 1;
+int pawnValuesDoubled;
+int endgameFlag;
+int16_t pawnTableMiddle[153];
+int16_t pawnTableEnd[153];
+int16_t knightTable[153];
+int16_t bishopTableMiddle[153];
+int16_t bishopTableEnd[153];
+int16_t rookTableMiddle[153];
+int16_t rookTableEnd[153];
+int16_t queenTableMiddle[153];
+int16_t queenTableEnd[153];
+int16_t kingTableMiddle[153];
+int16_t kingTableEnd[153];
+
+static int16_t *const sourceTables[11] = {
+    pawnTableMiddle, pawnTableEnd,  knightTable,      bishopTableMiddle,
+    bishopTableEnd,  rookTableMiddle, rookTableEnd,   queenTableMiddle,
+    queenTableEnd,   kingTableMiddle, kingTableEnd};
+
+// Spreads the listed source data over the square numbering; non-board entries are 0.
+void InitSourceTables() {
+  for (int t = 0; t < 11; t++) {
+    memset(sourceTables[t], 0, 153 * sizeof(int16_t));
+    for (int rank = 1; rank <= 8; rank++)
+      for (int file = 1; file <= 8; file++)
+        sourceTables[t][MakeSquare(file, rank)] = sourceRanks[t][8 - rank][file - 1];
+  }
+}
+
+// Fills pieceValue for the current phase from the settings; both colours of a type share a
+// value. Also takes over the castling incentive of the settings.
+void SetPieceValues() {
+  halfPawn = middleValue[0] / 2;
+  memset(pieceValue, 0, sizeof pieceValue);
+  const int32_t *values = endgameFlag ? endgameValue : middleValue;
+  static const int codes[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
+  for (int i = 0; i < 6; i++) {
+    int32_t v = values[i];
+    if (codes[i] == BISHOP && bishopPairBonus) v += halfPawn;
+    pieceValue[codes[i]] = pieceValue[codes[i] | 1] = (int16_t)v;
+  }
+  castlingIncentive = castlingIncentiveValue;
+}
+
+// The refresh before an engine search: doubles the pawn values once when one pawn is left,
+// ends the bishop-pair bonus when the engine's side has fewer than two bishops, raises the
+// capture bonus and sets the piece values again.
+void RefreshEvalState() {
+  int pawns = 0, bishops[2] = {0, 0};
+  for (int rank = 1; rank <= 8; rank++) {
+    for (int file = 1; file <= 8; file++) {
+      uint8_t cell = board[MakeSquare(file, rank)];
+      if (cell & PAWN) pawns++;
+      if (cell & BISHOP) bishops[cell & 1]++;
+    }
+  }
+  if (!pawnValuesDoubled && pawns == 1) {
+    pawnValuesDoubled = 1;
+    middleValue[0] *= 2;
+    endgameValue[0] *= 2;
+  }
+  if (bishopPairBonus && bishops[engineSide] < 2) bishopPairBonus = 0;
+  captureBonus = 80;
+  SetPieceValues();
+}
+
+// Rebuilds the twelve per-search tables for the current phase, then the piece-square sums.
+void PrepareEvalTables() {
+  memset(evalTable, 0, sizeof evalTable);
+  for (int rank = 1; rank <= 8; rank++) {
+    for (int file = 1; file <= 8; file++) {
+      Square q = MakeSquare(file, rank);
+      int16_t *white[6], *black[6];
+      for (int t = 0; t < 6; t++) {
+        white[t] = evalTable[WHITE][t];
+        black[t] = evalTable[BLACK][t];
+      }
+      if (!endgameFlag) {
+        white[0][q] = (int16_t)(pawnTableMiddle[q] + 54 - 6 * rank);
+        black[0][q] = (int16_t)(pawnTableMiddle[q] + 6 * rank);
+        white[1][q] = black[1][q] = knightTable[q];
+        white[2][q] = black[2][q] = bishopTableMiddle[q];
+        white[3][q] = black[3][q] = rookTableMiddle[q];
+        white[4][q] = black[4][q] = queenTableMiddle[q];
+        white[5][q] = black[5][q] = kingTableMiddle[q];
+      } else {
+        white[0][q] = (int16_t)(pawnTableEnd[q] + 6 * rank);
+        black[0][q] = (int16_t)(pawnTableEnd[q] + 54 - 6 * rank);
+        white[1][q] = black[1][q] = knightTable[q];
+        white[2][q] = black[2][q] = bishopTableEnd[q];
+        white[3][q] = black[3][q] = rookTableEnd[q];
+        white[4][q] = black[4][q] = queenTableEnd[q];
+        white[5][q] = black[5][q] = kingTableEnd[q];
+      }
+    }
+  }
+  SumPieceSquares();
+}
+
+// Returns the per-search table of a piece's lowest type bit for a colour; reports a code
+// without a type bit and returns null.
+int16_t *GetEvalTable(int piece, int colour) {
+  for (int t = 0; t < 6; t++)
+    if (piece & (2 << t)) return evalTable[colour & 1][t];
+  printf("ERROR: wrong piece %d in GetEvalTable\n", piece);
+  return nullptr;
+}
+
+static uint16_t SumOf(int colour) {
+  uint16_t sum = 0;
+  for (int i = 0; i < nrPieces[colour]; i++) {
+    int16_t *table = GetEvalTable(pieceList[colour][i].piece, colour);
+    if (table) sum = (uint16_t)(sum + table[pieceList[colour][i].square]);
+  }
+  return sum;
+}
+
+// Recomputes both piece-square sums from the piece lists (without the castling and capture
+// terms, which only make and unmake carry). Writes an empty line between the two colours.
+void SumPieceSquares() {
+  pieceSquareSum[WHITE] = SumOf(WHITE);
+  printf("\n");
+  pieceSquareSum[BLACK] = SumOf(BLACK);
+}
+
+// The source tables are used as listed: rescaling them here would divide them again on every
+// placement and refresh and wipe them before the first search, so nothing is changed.
+void NormaliseEvalTables() {}

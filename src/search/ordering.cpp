@@ -1,0 +1,90 @@
+// Ranking: recaptures on the last destination, promotions, victims, exchange balance, the
+// cheaper mover, history counts and piece-square gain, in that order.
+#include "search/ordering.h"
+
+#include <cstring>
+
+#include "board/position_values.h"
+
+uint16_t historyTable[2][153][153];
+
+static inline int T(uint8_t piece, Square square) {
+  const int16_t *row = pieceSquares[piece];
+  return row ? row[square] : 0;
+}
+
+// -1 when x should be tried before y, 1 when y before x, 0 when they rank equal; evaluated in
+// the position before either move.
+int CompareMoves(const Move &x, const Move &y) {
+  uint8_t mx = board[x.from], my = board[y.from];
+  bool xRecaptures = x.to == lastMoveTo, yRecaptures = y.to == lastMoveTo;
+  if (xRecaptures != yRecaptures) return xRecaptures ? -1 : 1;
+  if (!xRecaptures) {
+    if (x.promotion != y.promotion) return x.promotion > y.promotion ? -1 : 1;
+    if (x.captured != y.captured) return x.captured > y.captured ? -1 : 1;
+    int gx = pieceValue[x.captured] - pieceValue[mx];
+    int gy = pieceValue[y.captured] - pieceValue[my];
+    if (gx != gy) return gx > gy ? -1 : 1;
+  }
+  if (mx != my) return mx < my ? -1 : 1;
+  int c = sideToMove;
+  uint16_t hx = historyTable[c][x.from][x.to], hy = historyTable[c][y.from][y.to];
+  if (hx != hy) return hx > hy ? -1 : 1;
+  int px = T(mx, x.to) - T(mx, x.from);
+  int py = T(my, y.to) - T(my, y.from);
+  if (px != py) return px > py ? -1 : 1;
+  return 0;
+}
+
+// Restores the heap below `start` within list[0..last]: the move that goes first rises.
+void SiftDown(Move *list, int start, int last) {
+  Move saved = list[start];
+  int i = start;
+  for (;;) {
+    int g = 2 * i + 1;
+    if (g > last) break;
+    if (g < last && CompareMoves(list[g + 1], list[g]) == -1) g++;
+    if (CompareMoves(list[g], saved) != -1) break;
+    list[i] = list[g];
+    i = g;
+  }
+  list[i] = saved;
+}
+
+void ClearHistory() { memset(historyTable, 0, sizeof historyTable); }
+
+// Adds 2^(depth mod 32), cut to 16 bits, for a best move that is not a capture.
+void AddHistory(const Move &move, int depth) {
+  if (move.flags & FLAG_CAPTURE) return;
+  int shift = depth & 31;
+  uint16_t bonus = shift < 16 ? (uint16_t)(1u << shift) : 0;
+  uint16_t &counter = historyTable[sideToMove][move.from][move.to];
+  counter = (uint16_t)(counter + bonus);
+}
+
+// The root's full heap sort; the sift keeps the move that belongs last on top.
+static void SiftWorst(Move *list, int k, int last) {
+  Move t = list[k];
+  int hole = k;
+  for (;;) {
+    int child = 2 * hole + 1;
+    if (child > last) break;
+    if (child < last && CompareMoves(list[child + 1], list[child]) == 1) child++;
+    if (CompareMoves(list[child], t) != 1) break;
+    list[hole] = list[child];
+    hole = child;
+  }
+  list[hole] = t;
+}
+
+// Sorts the root moves best first. Ties keep the order this procedure gives them.
+void SortRootMoves(Move *list, int n) {
+  if (n <= 1) return;
+  for (int k = n / 2 - 1; k >= 1; k--) SiftWorst(list, k, n - 1);
+  for (int bound = n - 1; bound >= 1; bound--) {
+    SiftWorst(list, 0, bound);
+    Move t = list[0];
+    list[0] = list[bound];
+    list[bound] = t;
+  }
+}

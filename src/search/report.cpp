@@ -1,0 +1,68 @@
+// Output of the search: one thinking line per iteration (plain, whispered to the chess server,
+// or with the mate note of an analysis), and the node, table and generator statistics.
+#include "search/report.h"
+
+#include <cstdio>
+
+#include "board/counters.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "tables/transposition.h"
+
+// Prints a line as "%-8s" columns, six to a row; later rows start after 21 blanks, and the last
+// row is filled up to six columns.
+void PrintPath(const PathMove *chain) {
+  if (!chain) return;
+  int count = 0;
+  for (const PathMove *p = chain; p; p = p->next, count++) {
+    if (count > 0 && count % 6 == 0) printf("\n                     ");
+    printf("%-8s", p->text);
+  }
+  for (int k = (6 - count % 6) % 6; k > 0; k--) printf("        ");
+}
+
+// The thinking line of iteration `depth` with the given score and the line of root move 0.
+void PrintThinkingLine(int depth, int score) {
+  bool mateNote = boardEdited && mateFoundInAnalysis;
+  bool whisper = !mateNote && icsMode;
+  if (!whisper && !post) return;
+  int centiseconds = (int)((NowSecs() - searchStartSecs) * 100);
+  unsigned long nodes = nodeCount;
+  if (whisper) {
+    printf("tellics whisper kibitz %2d ", depth);
+    printf("tellics whisper kibitz %d ", score);
+    printf("tellics whisper kibitz %d ", centiseconds);
+    printf("tellics whisper kibitz %lu ", nodes);
+  } else {
+    printf("%2d ", depth);
+    printf("%d ", score);
+    printf("%d ", centiseconds);
+    printf("%lu ", nodes);
+  }
+  PrintPath(rootPaths[0]);
+  if (mateNote) printf(" (%s)", "--> Shortest mate found!");
+  printf("\n");
+}
+
+void PrintNodeLine() {
+  unsigned long nodes = nodeCount;
+  unsigned long perSecond = 0;
+  if (nodes != 0 && iterationElapsed > 0) perSecond = (uint32_t)(nodes / iterationElapsed);
+  printf("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", nodes, (unsigned long)interiorNodes,
+         (unsigned long)leafNodes, (unsigned long)quiescenceNodes, perSecond);
+}
+
+void PrintTableLines() {
+  unsigned long filled = CountFilledEntries();
+  double hitPercent = ttReads ? ttHits * 100.0 / ttReads : 0.0;
+  printf("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n", filled, FilledPercent(),
+         (unsigned long)ttReads, (unsigned long)ttHits, hitPercent, (unsigned long)ttWrites);
+  printf("%lu collisions, %lu expected\n", (unsigned long)ttCollisions,
+         (unsigned long)ExpectedCollisions((uint32_t)(filled + ttCollisions)));
+}
+
+void PrintGeneratorLine() {
+  double average = generatorCalls ? (double)movesGenerated / generatorCalls : 0.0;
+  printf("%lu moves in %lu times (%5.2f)\n", (unsigned long)movesGenerated, (unsigned long)generatorCalls,
+         average);
+}

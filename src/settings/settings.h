@@ -1,0 +1,36 @@
+// The settings file "morvala.ini": its keys, their built-in values and the reader.
+#pragma once
+
+// includes
+#include <cstdint>
+
+// constants
+constexpr int NR_KNOWN_KEYS = 28;
+constexpr int MAX_KEY_LENGTH = 119;
+constexpr int MAX_VALUE_LENGTH = 3999;
+
+// global state
+extern int32_t bookthinker;           // "white"/"black" keep their plain meaning
+extern int32_t useResignValue;        // the last value given for use_resign (1 built in)
+extern int32_t useResign;             // resigning switched on
+extern int32_t resignScore;           // resign below minus this score
+extern int32_t resignCount;
+extern int32_t configuredTimeAdjust;  // copied into timeAdjust at every game initialisation
+extern int32_t middleValue[6];        // pawn, knight, bishop, rook, queen, king
+extern int32_t endgameValue[6];
+extern int32_t castlingIncentiveValue;
+extern int32_t useDrawOfferValue;     // the last value given for use_draw_offer (1 built in)
+extern int32_t useDrawOffer;
+extern int32_t useInsufDraw;
+extern int32_t useKeepNew, useKeepBig1, useKeepBigAll, useKeepDeep, useKeepOld;
+extern int32_t showHashStats;
+extern int32_t showMaterialDif;
+extern int32_t requestedTtBits;       // table size exponent asked for; 0 means the default
+extern int32_t hashSizeUnset;         // no switch or setting has chosen the size yet
+extern const char *const knownKeys[NR_KNOWN_KEYS];
+
+// operations
+void ReadSettings(const char *fileName);
+void ApplyKey(const char *key, const char *value);
+int32_t SettingValue(const char *text);
+int HashBitsForSize(int megabytes);

@@ -1,0 +1,257 @@
+// The protocol loop: the engine's turn when it is to move, otherwise one command line read and
+// dispatched. Commands are tested in a fixed order with exact comparison.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/hash_keys.h"
+#include "board/move_text.h"
+#include "eval/eval.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+
+char inputLine[INPUT_LINE_SIZE];
+char commandWord[INPUT_LINE_SIZE];
+int xboardMode;
+int gameInitialised;
+int blackToMoveHint;
+int emptyMoveGrace;
+int8_t maxDepth = 80;
+int32_t moveCount;
+int16_t lastScore;
+int hopelessCount;
+int drawOfferPending;
+int insufficientMaterial;
+int analysisPending;
+
+static bool Is(const char *command) { return !strcmp(commandWord, command); }
+
+// Reads one number after the command word; reports a missing number and leaves the target.
+static bool ReadNumber(const char *format, int *value) {
+  if (sscanf(inputLine, format, value) == 1) return true;
+  printf("Error (missing number): %s\n", commandWord);
+  return false;
+}
+
+// Reads at most 255 characters of a line (its line end stays in the buffer); a longer line is
+// read in pieces. False at the end of input.
+bool ReadInputLine(char *line) { return fgets(line, INPUT_LINE_SIZE, stdin) != nullptr; }
+
+static void Tellics(const char *text) {
+  if (icsMode) printf("tellics %s\n", text);
+}
+
+static void PrintFeatures() {
+  printf("feature colors=1\n");
+  printf("feature myname=\"MorVala %s by Dravik\"\n", engineVersion);
+  printf("feature time=1\n");
+  printf("feature pause=0\n");
+  printf("feature sigint=0\n");
+  printf("feature sigterm=0\n");
+  printf("feature reuse=0\n");
+  printf("feature draw=1\n");
+  printf("feature random=0\n");
+  printf("feature variants=\"normal\"\n");
+  printf("feature setboard=0\n");
+  printf("feature ping=1\n");
+  printf("feature ics=1\n");
+  printf("feature memory=1\n");
+  printf("feature name=1\n");
+  printf("feature analyze=1\n");
+  printf("feature done=1\n");
+}
+
+// The table-size exponent for a "memory" size in megabytes, or 0 to leave the request alone.
+static int MemoryBits(int n) {
+  static const int exact[7] = {3, 6, 17, 22, 32, 84, 164};
+  static const int exactBits[7] = {16, 17, 18, 20, 19, 22, 23};
+  for (int i = 0; i < 7; i++)
+    if (n == exact[i]) return exactBits[i];
+  if (n < 5) return 16;
+  if (n < 10) return 17;
+  if (n < 17) return 18;
+  if (n < 26) return 20;
+  if (n < 50) return 19;
+  if (n < 100) return 22;
+  if (n < 200) return 23;
+  return 0;
+}
+
+static void EnsureGame() {
+  if (!gameInitialised) {
+    InitialiseGame();
+    gameInitialised = 1;
+  }
+}
+
+// One analysis search of the current position; the move found is not played.
+static void RunAnalysis() {
+  analysisPending = 0;
+  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;  // analysis ends on waiting input, not on time
+  maxDepth = 80;
+  MaterialSurvey();
+  SetPieceValues();
+  NormaliseEvalTables();
+  Move found;
+  SearchBestMove(80, found, lastScore);
+}
+
+static void Draw() {
+  if (drawOfferPending || lastScore <= -300) {
+    printf("\noffer draw\n");
+    Tellics("say offer draw");
+  } else {
+    printf("\ndraw offer declined!\n");
+    printf("MorVala is still optimistic about it's chances\n");
+    printf("to win!\n");
+    Tellics("say draw offer declined!");
+    Tellics("say still optimistic about my chances");
+  }
+}
+
+// Runs the command in commandWord; false when no command matched.
+static bool Dispatch() {
+  int n;
+  if (Is("exit") && analyzeMode) {
+    analyzeMode = 0;
+    analysisPending = 0;
+  } else if (Is("quit") || Is("exit")) {
+    printf("\nmorvala terminating!\n");
+    Tellics("say morvala terminating!");
+    exit(0);
+  } else if (Is("go")) {
+    EnsureGame();
+    forceMode = 0;
+    engineSide = sideToMove;
+    return false;  // goes on to the move test, which drops it silently
+  } else if (Is("sd")) {
+    if (ReadNumber("sd %d", &n)) {
+      timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+      maxDepth = (int8_t)n;
+      printf("\ndepth set to %d\n", n);
+    }
+  } else if (Is("protover")) {
+    PrintFeatures();
+  } else if (Is("variant")) {
+    char variant[INPUT_LINE_SIZE] = "";
+    sscanf(inputLine, "%*s %255s", variant);
+    if (strcmp(variant, "normal")) printf("Error (unsupported variant):%s\n", variant);
+  } else if (Is("memory")) {
+    if (hashSizeUnset && ReadNumber("memory %d", &n)) {
+      int bits = MemoryBits(n);
+      if (bits) requestedTtBits = bits;
+    }
+  } else if (Is("ics")) {
+    icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1;
+  } else if (Is("told")) {
+    printf("tellics kibitz %s\n", strlen(inputLine) >= 5 ? inputLine + 5 : "");
+    printf("tellics draw\n");
+  } else if (Is("whispered") || Is("heardkibitz") || Is("heardshout") || Is("heardsshout") ||
+             Is("rating")) {
+  } else if (Is("new")) {
+    gameInitialised = 1;
+    InitialiseGame();
+    forceMode = 0;
+    engineSide = BLACK;
+    moveCount = 0;
+    Tellics("say Thanks for playing me!");
+  } else if (Is("edit")) {
+    EnsureGame();
+    EditMode();
+  } else if (Is("white")) {
+    engineSide = (bookthinker || boardEdited) ? WHITE : BLACK;
+  } else if (Is("black")) {
+    engineSide = (bookthinker || boardEdited) ? BLACK : WHITE;
+  } else if (Is("a2a3") && moveCount == 0) {
+    blackToMoveHint = 1;
+  } else if (Is("force")) {
+    engineSide = BLACK;
+    forceMode = 1;
+  } else if (Is("draw")) {
+    Draw();
+  } else if (Is("result")) {
+    engineSide = BLACK;
+    forceMode = 1;
+  } else if (Is("st")) {
+    if (ReadNumber("st %d", &n)) timeBudgetMs = n * 1000;
+  } else if (Is("undo")) {
+    char argument[INPUT_LINE_SIZE] = "";
+    sscanf(inputLine, "undo %255s", argument);
+    Undo(argument);
+  } else if (Is("ping")) {
+    if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
+  } else if (Is("name")) {
+    char name[INPUT_LINE_SIZE] = "";
+    sscanf(inputLine, "name %255s", name);
+    printf("opponent's name is %s\n", name);
+    if (icsMode) printf("tellics say Morvala is playing %s\n", name);
+  } else if (Is("analyze")) {
+    EnsureGame();
+    analyzeMode = 1;
+    forceMode = 1;
+    if (blackToMoveHint && sideToMove == WHITE) {
+      sideToMove = BLACK;
+      XorKey(hashKeyHistory[gamePly], movedHash);  // the key follows the side to move
+    }
+    RunAnalysis();
+  } else if (Is("time")) {
+    if (ReadNumber("time %d", &n)) SetBudgetFromClock(n, moveCount);
+  } else if (Is("level")) {
+    if (ReadNumber("level %d", &n)) levelMoves = n == 0 ? 40 : n;
+  } else if (Is("easy") || Is("hard") || Is("accepted") || Is("computer") || Is("rejected") ||
+             Is("random")) {
+  } else if (Is("?")) {
+    moveNowFlag = 1;
+  } else if (Is("otim")) {
+    if (ReadNumber("otim %d", &n)) SetOpponentClock(n);
+  } else if (Is("post")) {
+    post = 1;
+  } else if (Is("nopost")) {
+    post = 0;
+  } else if (Is("xboard")) {
+    xboardMode = 1;
+    printf("feature done=0\n");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A line is a move when none of its characters can occur in a move text.
+static bool LooksLikeMove(const char *line) { return strpbrk(line, "ijklmopstuvwxyz90") == nullptr; }
+
+// Alternates the engine's turn with reading and handling one command line; returns at the end
+// of input and after the engine resigned or claimed a draw.
+void CommandLoop() {
+  forceMode = 1;
+  for (;;) {
+    // Step 1. The engine's turn.
+    if (engineSide == sideToMove && !forceMode) {
+      if (EngineTurn() == TURN_END_GAME) return;
+      continue;
+    }
+    // An analysis interrupted by input resumes once that input has been handled.
+    if (analyzeMode && analysisPending && !IsInputWaiting()) {
+      RunAnalysis();
+      continue;
+    }
+    // Steps 2 to 5. One line and its first word.
+    if (!ReadInputLine(inputLine)) return;
+    if (inputLine[0] == '\n') continue;
+    if (!xboardMode) printf("\n> ");
+    commandWord[0] = 0;
+    sscanf(inputLine, "%255s", commandWord);
+    // Steps 6 and 7. A command, else a move or an unknown word.
+    bool matched = Dispatch();
+    if (!matched) {
+      if (LooksLikeMove(inputLine))
+        PlayInputMove(commandWord);
+      else if (moveCount != 0 && !Is("go"))
+        printf("Error (unknown command): %s\n", commandWord);
+    }
+    if (analyzeMode) analysisPending = 1;
+  }
+}

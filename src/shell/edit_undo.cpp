@@ -1,0 +1,114 @@
+// Setting up a position piece by piece ("edit") and taking moves back ("undo").
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "search/search.h"
+#include "shell/shell.h"
+
+// Places the piece of a text such as "WPe2", "Wpe2" or "we2" (a pawn); reports a bad colour,
+// piece or square and places nothing.
+bool PlacePieceText(const char *text) {
+  int colour;
+  char first = (char)tolower((unsigned char)text[0]);
+  if (first == 'w') {
+    colour = WHITE;
+  } else if (first == 'b') {
+    colour = BLACK;
+  } else {
+    printf("ERROR: Unknown color in piece '%s'\n", text);
+    return false;
+  }
+  size_t length = strlen(text);
+  int type;
+  const char *where;
+  if (length == 3) {
+    type = PAWN;
+    where = text + 1;
+  } else {
+    switch (tolower((unsigned char)(length > 1 ? text[1] : 0))) {
+      case 'b': type = BISHOP; break;
+      case 'k': type = KING; break;
+      case 'n': type = KNIGHT; break;
+      case 'p': type = PAWN; break;
+      case 'q': type = QUEEN; break;
+      case 'r': type = ROOK; break;
+      default:
+        printf("ERROR: unknown piece in piece '%s'\n", text);
+        return false;
+    }
+    where = text + 2;
+  }
+  int square = length >= (size_t)(where - text + 2)
+                   ? where[1] * 16 + tolower((unsigned char)where[0]) - 848
+                   : -1;
+  int file = square & 15, rank = square / 16 - 1;
+  if (square < 0 || square >= SQUARE_TABLE || rank < 1 || rank > 8 || file < 1 || file > 8 ||
+      board[square] != 0) {
+    printf("ERROR: wrong square in piece '%s'\n", text);
+    return false;
+  }
+  return PlacePiece((Piece)(type | colour), (Square)square);
+}
+
+// Reads board lines up to a line starting with '.' (or the end of input): '#' clears (the
+// board is already empty), 'c' switches colour, a piece letter with a square places a piece.
+void EditMode() {
+  boardEdited = 1;
+  ResetPosition();
+  int colour = WHITE;
+  char line[INPUT_LINE_SIZE];
+  while (ReadInputLine(line)) {
+    char c = line[0];
+    if (c == '.') break;
+    if (c == '#') continue;
+    if (c == 'c') {
+      colour ^= 1;
+      continue;
+    }
+    if (strchr("BKNPQR", c) && c && line[1] >= 'a' && line[1] <= 'h' && line[2] >= '1' &&
+        line[2] <= '8') {
+      char text[5] = {colour == WHITE ? 'W' : 'B', c, line[1], line[2], 0};
+      PlacePieceText(text);
+    }
+  }
+}
+
+// Takes back the given number of plies (one without an argument, at most all of them) and
+// names each move taken back.
+void Undo(const char *argument) {
+  if (gamePly == 0) {
+    printf("ERROR: no moves to take back\n");
+    return;
+  }
+  int k = 1;
+  if (argument[0]) {
+    char *end;
+    long v = strtol(argument, &end, 10);
+    if (end == argument) {
+      printf("Error (bad number): undo %s\n", argument);
+      return;
+    }
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    k = (int16_t)v;
+  }
+  if (k > gamePly) k = gamePly;
+  if (k <= 0) return;
+  for (int i = 0; i < k; i++) {
+    int n = gamePly;
+    if ((sideToMove == WHITE && n % 2 == 0) || (sideToMove == BLACK && n % 2 == 1)) {
+      printf("Undoing move %d.", (n - 1) / 2 + 1);
+      if ((n - 1) % 2 == 1) printf("..");
+    } else {
+      printf("Undoing move %d.", n / 2 + 1);
+      if (n % 2 == 1) printf("..");
+    }
+    printf("%s\n", moveTexts[n - 1]);
+    UnmakeMove();
+  }
+}

@@ -1,0 +1,87 @@
+// The engine's own move: the endgame notice, the material survey, the search, and the game
+// policy (resigning, claiming and offering draws) before the move goes out.
+#include <cstdio>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "board/move_text.h"
+#include "eval/eval.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+
+static const char *const underscoreRule = "_______________________________________\n";
+
+// Plays one engine move, or ends the game by resigning or claiming a draw.
+TurnResult EngineTurn() {
+  // Step 1. Endgame notice, once per process.
+  if (!endgameFlag && (materialSum[WHITE] <= 5000 || materialSum[BLACK] <= 5000)) {
+    printf("%s", underscoreRule);
+    printf("\n[morVala] endgame reached\n");
+    printf("[morvala] activating endgame evaluation\n");
+    printf("%s", underscoreRule);
+    endgameFlag = 1;
+  }
+  if (gamePly >= MAX_PLAYED_PLY) {  // the game record is full: no further move can be kept
+    printf("Error (game too long): no move after ply %d\n", gamePly);
+    forceMode = 1;
+    return TURN_CONTINUE;
+  }
+  // Steps 2 and 3. Survey and search.
+  if (moveCount > 0) MaterialSurvey();
+  Move move;
+  SearchBestMove(maxDepth, move, lastScore);
+  // Step 4. No move: the search reported mate or stalemate, or had no depth to search. The
+  // engine then waits for the interface instead of starting the same search again.
+  if (move.from == 0) {
+    forceMode = 1;
+    return TURN_CONTINUE;
+  }
+  int s = lastScore;
+  // Step 5. Resigning after a run of hopeless scores.
+  if (useResign) {
+    int R = resignScore;
+    if (s < -R && hopelessCount >= resignCount) {
+      hopelessCount = 0;
+    } else if (s < -R) {
+      printf("[morvala] score is %d | resign score is -%d\n", s, R);
+      if (icsMode) printf("tellics whisper [morvala] score is %d | resign score is -%d\n", s, R);
+      hopelessCount++;
+      if (hopelessCount == 3) {
+        printf("resign\n");
+        if (icsMode) printf("tellics say I resign\n");
+        engineSide = BLACK;
+        forceMode = 1;
+        return TURN_END_GAME;
+      }
+    } else {
+      hopelessCount = 0;
+    }
+  }
+  // Step 6. Neither side can mate.
+  if (insufficientMaterial) {
+    printf("[Morvala] claiming draw (insufficiant material)\n");
+    printf("game is a draw\n");
+    engineSide = BLACK;
+    forceMode = 1;
+    return TURN_END_GAME;
+  }
+  // Step 7. Draw offers by the move-count schedule.
+  if (useDrawOffer) {
+    int c = moveCount;
+    if ((c >= 240 && s <= 0) || drawOfferPending) {
+      printf("\noffer draw\n");
+      if (icsMode) printf("tellics say offer draw\n");
+      drawOfferPending = (c == 300 || c == 320 || c == 340 || c == 360 || c == 380) ? 0 : 1;
+    } else {
+      drawOfferPending = 0;
+    }
+  }
+  // Steps 8 to 10. The move goes out and is played.
+  WriteMoveText(move, commandWord);
+  printf("move %s\n", commandWord);
+  if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
+  moveCount++;
+  MakeMove(move);
+  return TURN_CONTINUE;
+}

@@ -1,0 +1,44 @@
+// The engine shell: process start-up, the protocol command loop, the engine's turn with its
+// game policy, move input, board editing and undo, and the material survey.
+#pragma once
+
+// includes
+#include <cstdint>
+
+// constants
+constexpr int INPUT_LINE_SIZE = 256;
+extern const char *const engineVersion;
+
+// types
+enum TurnResult { TURN_CONTINUE, TURN_END_GAME };
+
+// global state
+extern char inputLine[INPUT_LINE_SIZE];     // the current input line as read
+extern char commandWord[INPUT_LINE_SIZE];   // its first word; the engine's move text after a turn
+extern int xboardMode;                      // no prompt is printed
+extern int gameInitialised;
+extern int blackToMoveHint;
+extern int emptyMoveGrace;
+extern int8_t maxDepth;
+extern int32_t moveCount;                   // plies made through the shell since the last new game
+extern int16_t lastScore;                   // score of the last search, engine's point of view
+extern int hopelessCount;
+extern int drawOfferPending;
+extern int insufficientMaterial;
+extern int analysisPending;                 // analysis resumes once the input is quiet
+
+// operations
+void HandleArguments(int argc, char **argv);
+void InstallInterruptHandler();
+void PrintBanner();
+void InitialiseGame();
+void ResetPosition();
+uint32_t KeySeed();
+void CommandLoop();
+TurnResult EngineTurn();
+void PlayInputMove(char *word);
+void EditMode();
+bool PlacePieceText(const char *text);
+void Undo(const char *argument);
+void MaterialSurvey();
+bool ReadInputLine(char *line);

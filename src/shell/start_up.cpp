@@ -1,0 +1,102 @@
+// Start-up: the table-size switches, the harmless interrupt, the banner and notice, and the
+// game initialisation that every "new" runs.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/board.h"
+#include "board/hash_keys.h"
+#include "board/move_gen.h"
+#include "board/move_text.h"
+#include "board/position_values.h"
+#include "eval/eval.h"
+#include "search/ordering.h"
+#include "search/path.h"
+#include "search/time_control.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "tables/transposition.h"
+
+const char *const engineVersion = "1.0";
+
+static void InterruptHandler(int signalNumber);
+
+// An interrupt re-installs the handler and does nothing else.
+static void InterruptHandler(int signalNumber) { signal(signalNumber, InterruptHandler); }
+
+void InstallInterruptHandler() { signal(SIGINT, InterruptHandler); }
+
+// Each switch fixes the table size; the argument after a switch is skipped unseen, anything
+// else is ignored, and the last switch wins.
+void HandleArguments(int argc, char **argv) {
+  static const char *const switches[7] = {"-hash-3",  "-hash-6",  "-hash-12", "-hash-22",
+                                          "-hash-32", "-hash-82", "-hash-164"};
+  static const int exponents[7] = {16, 17, 18, 20, 19, 22, 23};
+  for (int i = 1; i < argc; i++) {
+    for (int k = 0; k < 7; k++) {
+      if (!strcmp(argv[i], switches[k])) {
+        hashSizeUnset = 0;
+        requestedTtBits = exponents[k];
+        nrTtBits = (uint8_t)exponents[k];
+        i++;
+        break;
+      }
+    }
+  }
+}
+
+void PrintBanner() {
+  printf("\nMorVala chess engine v%s\n", engineVersion);
+  printf("------------------------------\n");
+  printf("Released 20 December 2026\n");
+  printf("Winboard protocol version 2, adapted 20 December 2026\n");
+  printf("\n--------\n");
+  printf("\nThis version of MorVala is Winboard only!.\n");
+  printf("\nIt must be loaded into a Winboard compatible\n");
+  printf("\nchess gui interface.\n\n");
+  printf("Type 'quit' or 'exit' to terminate\n\n");
+  printf("\n> ");
+}
+
+// The key seed: the calendar seconds, unless MORVALA_KEY_SEED fixes it (tests and benchmarks).
+uint32_t KeySeed() {
+  const char *fixed = getenv("MORVALA_KEY_SEED");
+  if (fixed && *fixed) return (uint32_t)strtoul(fixed, nullptr, 10);
+  return (uint32_t)time(nullptr);
+}
+
+// The reset of the position, with the piece-square sums of the empty lists and cleared history.
+void ResetPosition() {
+  ResetBoard();
+  SumPieceSquares();
+  ClearHistory();
+}
+
+// Everything a game needs, in dependency order: settings, keys, board and tables, values,
+// the start position, the transposition table, and the values of a fresh game.
+void InitialiseGame() {
+  ReadSettings("morvala.ini");
+  DrawKeys(KeySeed());
+  CheckKeys();
+  ResetPosition();
+  BuildMoveTables();
+  BuildPieceLetters();
+  InitSourceTables();
+  LinkPieceSquareRows();
+  SetPieceValues();
+  moveListsAllocated = 0;
+  pathMovesAllocated = 0;
+  SetupStartPosition();
+  BuildPackingTables();
+  NormaliseEvalTables();
+  InitTranspositionTable();
+  emptyMoveGrace = 1;
+  forceMode = 0;
+  maxDepth = 80;
+  moveCount = 0;
+  timeAdjust = configuredTimeAdjust;
+  timeBudgetMs = 0;
+  movesFactor = 0;
+}

@@ -1,0 +1,60 @@
+// The transposition table: configuration and allocation, the 20-byte entry, probe and store
+// under the five keep methods, the hash-move sanity test and the occupancy figures.
+#pragma once
+
+// includes
+#include <cstdint>
+
+#include "board/board.h"
+
+// constants
+constexpr int MIN_TT_BITS = 7;
+constexpr int DEFAULT_TT_BITS = 19;
+constexpr int MAX_TT_BITS = 30;  // 2^30 entries of 20 bytes is the largest size accepted
+
+constexpr uint8_t BOUND_EXACT = 1;
+constexpr uint8_t BOUND_UPPER = 2;
+constexpr uint8_t BOUND_LOWER = 3;
+
+// types
+enum KeepMethod : uint8_t { KEEP_NEW = 0, KEEP_OLD = 1, KEEP_DEEP = 2, KEEP_BIG1 = 3, KEEP_BIGALL = 4 };
+
+struct TtEntry {
+  uint32_t lockAndInfo;   // bits 0-1 bound, 2-6 draft, nrTtBits.. the key's low bits above the index
+  uint32_t keyHigh;
+  uint32_t moveAndValue;  // 0-14 score + 16000, 15-17 kind, 18-19 promotion, 20-25 to, 26-31 from
+  uint32_t subtreeSize;
+  uint8_t timeStamp;      // low 8 bits of the storing search's root ply
+};
+
+struct ProbeResult {
+  int8_t draft;           // -1 for a miss
+  uint8_t flag;
+  int16_t score;
+  uint32_t size;
+  Move move;
+};
+
+// global state
+extern uint8_t transpo, ref, twoLevelTable, ttValue, ttMove, timeStamp, useFlag;
+extern uint8_t nrTtBits;          // index bits of one level once allocated
+extern uint8_t keepMethod;
+extern uint16_t entryAgeLimit;
+extern TtEntry *transpositionTable;
+
+// operations
+void InitTranspositionTable();
+void PrintTableDefaults(uint8_t transpoDefault, uint8_t refDefault, uint8_t bits,
+                        uint8_t twoLevelDefault, uint8_t valueDefault, uint8_t moveDefault,
+                        uint8_t stampDefault, uint8_t flagDefault);
+void PrintTableSettings();
+void AllocateTranspositionTable();
+bool ProbeTable(ProbeResult &result);
+void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t size);
+bool CheckHashMove(const Move &move, bool reportTwice);
+bool IsOldEntry(const TtEntry &entry, uint32_t ply);
+void ClearOldEntries();
+uint32_t CountFilledEntries();
+double FilledPercent();
+uint32_t ExpectedCollisions(uint32_t n);
+uint32_t TableEntryCount();

@@ -1,0 +1,97 @@
+// morvala-perft FEN DEPTH [--divide]: counts the leaf nodes of the legal move tree with the
+// engine's own generator and make/unmake; the last ply is counted from the move count.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/make_move.h"
+#include "board/move_gen.h"
+#include "eval/eval.h"
+
+static uint64_t Perft(int depth) {
+  MoveList list;
+  GenerateMoves(list);
+  if (depth <= 1) {
+    uint64_t n = list.count;
+    ReleaseMoveList(list);
+    return n;
+  }
+  uint64_t nodes = 0;
+  for (int i = 0; i < list.count; i++) {
+    MakeMove(list.moves[i]);
+    nodes += Perft(depth - 1);
+    UnmakeMove();
+  }
+  ReleaseMoveList(list);
+  return nodes;
+}
+
+static void CoordinateText(const Move &m, char *out) {
+  static const char letters[] = "nbrq";
+  int n = sprintf(out, "%c%d%c%d", (m.from & 15) + 96, m.from / 16 - 1, (m.to & 15) + 96, m.to / 16 - 1);
+  if (m.promotion) {
+    char c = 'q';
+    if (m.promotion & KNIGHT) c = letters[0];
+    else if (m.promotion & BISHOP) c = letters[1];
+    else if (m.promotion & ROOK) c = letters[2];
+    out[n++] = c;
+    out[n] = 0;
+  }
+}
+
+static double Seconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int main(int argc, char **argv) {
+  bool divide = false;
+  const char *fen = nullptr;
+  int depth = -1;
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--divide")) divide = true;
+    else if (!fen) fen = argv[i];
+    else depth = atoi(argv[i]);
+  }
+  if (!fen || depth < 0) {
+    fprintf(stderr, "usage: morvala-perft FEN DEPTH [--divide]\n");
+    return 2;
+  }
+  InitBoardForTools(0);
+  InitSourceTables();
+  SetPieceValues();
+  if (!strcmp(fen, "startpos")) {
+    ResetBoard();
+    SetupStartPosition();
+  } else if (!SetupFen(fen)) {
+    return 1;
+  }
+  double start = Seconds();
+  uint64_t nodes = 0;
+  if (depth == 0) {
+    nodes = 1;
+  } else if (divide) {
+    MoveList list;
+    GenerateMoves(list);
+    for (int i = 0; i < list.count; i++) {
+      MakeMove(list.moves[i]);
+      uint64_t n = depth > 1 ? Perft(depth - 1) : 1;
+      UnmakeMove();
+      char text[16];
+      CoordinateText(list.moves[i], text);
+      printf("%s: %llu\n", text, (unsigned long long)n);
+      nodes += n;
+    }
+    ReleaseMoveList(list);
+  } else {
+    nodes = Perft(depth);
+  }
+  double elapsed = Seconds() - start;
+  printf("nodes %llu\n", (unsigned long long)nodes);
+  printf("time %.3f s, %.0f nodes/s\n", elapsed, elapsed > 0 ? nodes / elapsed : 0.0);
+  return 0;
+}
