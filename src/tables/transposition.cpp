@@ -268,3 +268,8 @@ uint32_t ExpectedCollisions(uint32_t n) {
   double expected = n - c * (1.0 - exp(-(double)n / c));
   return expected > 0 ? (uint32_t)expected : 0;
 }
+
+// Empties every slot of the table in use (tools start each position from an empty table).
+void ClearTranspositionTable() {
+  for (uint32_t i = 0; i < allocatedEntries; i++) transpositionTable[i].lockAndInfo = 0;
+}

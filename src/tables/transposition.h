@@ -58,3 +58,4 @@ uint32_t CountFilledEntries();
 double FilledPercent();
 uint32_t ExpectedCollisions(uint32_t n);
 uint32_t TableEntryCount();
+void ClearTranspositionTable();
