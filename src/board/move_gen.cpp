@@ -436,9 +436,10 @@ void GenerateMoves(MoveList &list) {
 }
 
 // Generates the evasions when in check, else the captures (en passant included) and the
-// promotions of the side to move. The caller owns the list.
-void GenerateCaptures(MoveList &list) {
-  ComputePinsAndChecks();
+// promotions of the side to move. The caller owns the list. A caller that has just run the pin
+// pass on this same position (the no-legal-move test does) may say so and skip it.
+void GenerateCaptures(MoveList &list, bool pinsKnown) {
+  if (!pinsKnown) ComputePinsAndChecks();
   int s = sideToMove;
   if (nrCheckers > 2) {
     printf("Error (times in check): %d\n", nrCheckers);

@@ -17,7 +17,7 @@ bool FirstPieceOnRay(const Square *ray, int maximum, Square *square, Piece *piec
 bool EnPassantExposesKing(Square from, Square victim);
 
 void GenerateMoves(MoveList &list);
-void GenerateCaptures(MoveList &list);
+void GenerateCaptures(MoveList &list, bool pinsKnown = false);
 bool HasNoLegalMove();
 bool IsLegalMove(const Move &move);
 void ReleaseMoveList(MoveList &list);

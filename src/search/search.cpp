@@ -103,6 +103,9 @@ static bool UsableTableMove(ProbeResult &tt) {
 // The static evaluation of a quiescence node, corrected by the table: mate and stalemate are
 // recognised, in check there is no standing pat.
 int16_t StandPatScore(int8_t ttDraft, int16_t ttScore, uint8_t ttFlag, uint32_t ttSize) {
+  // The no-legal-move test does not depend on the probe; running it first gives the table slot,
+  // prefetched when the move was made, time to arrive.
+  bool noMove = HasNoLegalMove();
   if (ttDraft == -2) {
     ProbeResult r;
     if (transpo && ProbeTable(r)) {
@@ -117,7 +120,7 @@ int16_t StandPatScore(int8_t ttDraft, int16_t ttScore, uint8_t ttFlag, uint32_t 
       ttSize = 0;
     }
   }
-  if (HasNoLegalMove()) return nrCheckers ? (int16_t)((gamePly - startPly) - MATE_SCORE) : 0;
+  if (noMove) return nrCheckers ? (int16_t)((gamePly - startPly) - MATE_SCORE) : 0;
   if (nrCheckers) return -INFINITE_SCORE;
   int16_t e = StaticEvaluation();
   if (ttValue && ttDraft != -1) {
@@ -157,7 +160,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   int16_t best = sp;
   // Step 3. The moves that change the material, or every evasion.
   MoveList list;
-  GenerateCaptures(list);
+  GenerateCaptures(list, true);  // the stand-pat score's no-legal-move test ran the pin pass here
   if (list.count == 0) {
     leafNodes++;
     nodeCount++;
@@ -173,6 +176,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   if (ref && *path && IsLegalMove((*path)->move)) {
     refMove = (*path)->move;
     MakeMove(refMove);
+    PrefetchEntry(hashKeyHistory[gamePly]);
     int16_t v = (int16_t)-Quiesce((int16_t)-beta, (int16_t)-alpha, &(*path)->next, -2, 0, 0, 0);
     UnmakeMove();
     if (v > best) {
@@ -200,6 +204,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
     if (i > 0) moves[0] = moves[i];
     if (IsSameMove(m, refMove)) continue;
     MakeMove(m);
+    PrefetchEntry(hashKeyHistory[gamePly]);
     PathMove *line = nullptr;
     int16_t v = (int16_t)-Quiesce((int16_t)-beta, (int16_t)-alpha, &line, -2, 0, 0, 0);
     UnmakeMove();
@@ -225,6 +230,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
 static inline bool SearchLaterMove(const Move &m, int8_t depth, int16_t alpha, int16_t beta,
                                    int16_t bestValue, PathMove **path, int16_t *value) {
   MakeMove(m);
+  PrefetchEntry(hashKeyHistory[gamePly]);
   PathMove *line = nullptr;
   int16_t v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)(-alpha - 1), (int16_t)-alpha, &line);
   bool improved = false;
@@ -317,6 +323,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
     UnmarkQuiescenceMove(head);
     refMove = head->move;
     MakeMove(refMove);
+    PrefetchEntry(hashKeyHistory[gamePly]);
     int16_t v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)-beta, (int16_t)-alpha, &head->next);
     UnmakeMove();
     bestValue = v;
@@ -336,6 +343,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
       PathMove *head = NewPathMoveFor(hashMove);
       *path = head;
       MakeMove(hashMove);
+      PrefetchEntry(hashKeyHistory[gamePly]);
       int16_t v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)-beta, (int16_t)-alpha, &head->next);
       UnmakeMove();
       bestValue = v;
@@ -387,6 +395,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
         PathMove *head = NewPathMoveFor(m);
         *path = head;
         MakeMove(m);
+        PrefetchEntry(hashKeyHistory[gamePly]);
         v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)-beta, (int16_t)-alpha, &head->next);
         UnmakeMove();
         firstMove = false;

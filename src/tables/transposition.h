@@ -3,6 +3,7 @@
 #pragma once
 
 // includes
+#include <cstddef>
 #include <cstdint>
 
 #include "board/board.h"
@@ -59,3 +60,14 @@ double FilledPercent();
 uint32_t ExpectedCollisions(uint32_t n);
 uint32_t TableEntryCount();
 void ClearTranspositionTable();
+
+// Starts loading both slots of a key into the cache ahead of its probe (a 20-byte entry can
+// straddle two cache lines).
+inline void PrefetchEntry(const HashKey &key) {
+  const char *first = (const char *)&transpositionTable[key.low & ((1u << nrTtBits) - 1)];
+  const char *second = first + sizeof(TtEntry) * ((size_t)1 << nrTtBits);
+  __builtin_prefetch(first);
+  __builtin_prefetch(first + sizeof(TtEntry) - 1);
+  __builtin_prefetch(second);
+  __builtin_prefetch(second + sizeof(TtEntry) - 1);
+}
