@@ -1,0 +1,295 @@
+// The search in process: mates with their scores, draws inside the tree, the root list order
+// after "?" or a spent budget, clean-up of lines and lists, and table moves that do not fit the
+// position.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "board/counters.h"
+#include "board/make_move.h"
+#include "board/move_gen.h"
+#include "board/move_text.h"
+#include "eval/eval.h"
+#include "search/ordering.h"
+#include "search/path.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "support.h"
+#include "tables/transposition.h"
+
+namespace {
+
+struct SearchResult {
+  Move move;
+  int16_t score;
+  std::string output;
+};
+
+// Searches the position of a FEN to a depth from an empty table, with thinking lines on.
+SearchResult Search(const char *fen, int depth, int16_t score = 0) {
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  post = 1;
+  forceMode = 0;
+  analyzeMode = 0;
+  moveNowFlag = 0;
+  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+  SearchResult r;
+  r.score = score;
+  testing::internal::CaptureStdout();
+  SearchBestMove((int8_t)depth, r.move, r.score);
+  r.output = testing::internal::GetCapturedStdout();
+  return r;
+}
+
+std::string Coordinates(const Move &m) {
+  char text[16];
+  snprintf(text, sizeof text, "%c%d%c%d", (m.from & 15) + 96, m.from / 16 - 1, (m.to & 15) + 96,
+           m.to / 16 - 1);
+  return text;
+}
+
+}  // namespace
+
+TEST(Search, FindsMatesWithTheirMateScores) {
+  struct Case {
+    const char *fen;
+    const char *move;
+    int score;
+  };
+  static const Case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 9999},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 9997},
+      {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", "c5c6", 9995},
+  };
+  for (const Case &c : cases) {
+    SearchResult r = Search(c.fen, 8);
+    EXPECT_EQ(r.score, c.score) << c.fen;
+    EXPECT_EQ(Coordinates(r.move), c.move) << c.fen;
+    EXPECT_TRUE(Contains(r.output, "--> Shortest mate found, stop searching\n")) << r.output;
+  }
+}
+
+TEST(Search, LostPositionStopsAfterTheIterationThatSeesTheMate) {
+  // Black to move is mated next move whatever it does.
+  SearchResult r = Search("k7/8/1K6/8/8/8/8/6R1 b - - 0 1", 6);
+  EXPECT_LE(r.score, -9900);
+  EXPECT_TRUE(Contains(r.output, "--> Best value loses, stop searching\n")) << r.output;
+}
+
+TEST(Search, MateAndStalemateAtTheRootReturnNoMove) {
+  struct Case {
+    const char *fen;
+    const char *lines;
+  };
+  static const Case cases[] = {
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "[Morvala] Mate\ncomputer mates\n"},
+      {"k7/8/1Q6/8/8/8/8/4K3 b - - 0 1", "[Morvala] Stalemate\ngame is a draw\n"},
+  };
+  for (const Case &c : cases) {
+    SearchResult r = Search(c.fen, 4, 123);
+    EXPECT_EQ(r.move.from, 0) << c.fen;
+    EXPECT_EQ(r.score, 123) << "the score is left alone";
+    EXPECT_TRUE(Contains(r.output, c.lines)) << r.output;
+    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(engineSide, BLACK);
+  }
+}
+
+TEST(Search, RepetitionScoresZeroWithoutProbingTheTable) {
+  InitEngineForTests(16);
+  SetUpPosition("startpos");
+  startPly = 0;
+  SetSearchPlyLimit();
+  const char *moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (const char *text : moves) {
+    MoveList list;
+    GenerateMoves(list);
+    for (int i = 0; i < list.count; i++) {
+      if (Coordinates(list.moves[i]) == text) {
+        MakeMove(list.moves[i]);
+        break;
+      }
+    }
+    ReleaseMoveList(list);
+  }
+  ASSERT_EQ(gamePly, 4);
+  ResetSearchCounters();
+  PathMove *line = nullptr;
+  EXPECT_EQ(AlphaBeta(3, -16000, 16000, &line), 0);
+  EXPECT_EQ(leafNodes, 1u);
+  EXPECT_EQ(ttReads, 0u);
+  EXPECT_EQ(line, nullptr);
+}
+
+TEST(Search, FiftyMoveRuleDrawsAfterHundredQuietPlies) {
+  // White is a rook up and has a pawn move that starts a new count, so a real search does not
+  // score 0 here.
+  for (int plies : {99, 100}) {
+    InitEngineForTests(16);
+    SetUpPosition("4k3/8/8/8/8/8/P7/R3K3 w - - 0 1");
+    HashKey key = hashKeyHistory[0];
+    for (int p = 0; p < plies; p++) {
+      hashKeyHistory[p] = HashKey{(uint32_t)p + 1, 0xABCDEFu};  // no earlier position repeats
+      lastIrreversiblePly[p] = 0;
+      enPassantSquare[p] = NO_EN_PASSANT;
+      castlingRights[p] = 0;
+    }
+    gamePly = (uint16_t)plies;
+    movesRecorded = (uint16_t)plies;
+    hashKeyHistory[plies] = key;
+    lastIrreversiblePly[plies] = 0;
+    enPassantSquare[plies] = NO_EN_PASSANT;
+    castlingRights[plies] = 0;
+    startPly = gamePly;
+    SetSearchPlyLimit();
+    ResetSearchCounters();
+    PathMove *line = nullptr;
+    testing::internal::CaptureStdout();
+    int16_t v = AlphaBeta(2, -16000, 16000, &line);
+    testing::internal::GetCapturedStdout();
+    ReleasePath(line);
+    EXPECT_EQ(IsDrawn(), plies == 100);
+    if (plies == 100) {
+      EXPECT_EQ(v, 0);
+      EXPECT_EQ(leafNodes, 1u);
+    } else {
+      EXPECT_GT(v, 300) << "99 plies are not yet a draw";
+    }
+  }
+}
+
+TEST(Search, MoveNowAndSpentBudgetPlayTheFirstOrderedRootMove) {
+  const char *fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  testing::internal::CaptureStdout();
+  PrepareEvalTables();
+  testing::internal::GetCapturedStdout();
+  MoveList list;
+  GenerateMoves(list);
+  ClearHistory();
+  lastMoveTo = 0;
+  SortRootMoves(list.moves, list.count);
+  Move first = list.moves[0];
+  ReleaseMoveList(list);
+
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  post = 1;
+  analyzeMode = 0;
+  forceMode = 0;
+  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+  moveNowFlag = 1;
+  Move move;
+  int16_t score = 77;
+  testing::internal::CaptureStdout();
+  SearchBestMove(10, move, score);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(IsSameMove(move, first));
+  EXPECT_EQ(score, 0) << "a move-now search scores 0";
+  EXPECT_EQ(moveNowFlag, 0);
+  EXPECT_EQ(SplitLines(out).size(), 2u) << "one empty line, one thinking line at depth 1:\n" << out;
+  EXPECT_TRUE(Contains(out, "\n 1 0 ")) << out;
+
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  timeBudgetMs = 0;
+  score = 77;
+  testing::internal::CaptureStdout();
+  SearchBestMove(10, move, score);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(IsSameMove(move, first));
+  EXPECT_EQ(score, 77) << "no iteration ran";
+  EXPECT_EQ(nodeCount, 1u);
+  EXPECT_EQ(interiorNodes, 1u);
+  EXPECT_EQ(leafNodes, 0u);
+  EXPECT_EQ(quiescenceNodes, 0u);
+}
+
+TEST(Search, ReleasesEveryLineAndListItAllocated) {
+  static const char *fens[] = {
+      "startpos",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+  };
+  for (const char *fen : fens) {
+    InitEngineForTests(16);
+    SetUpPosition(fen);
+    uint16_t paths = pathMovesAllocated, lists = moveListsAllocated;
+    HashKey key = hashKeyHistory[gamePly];
+    uint8_t before[BOARD_CELLS];
+    memcpy(before, board, sizeof board);
+    post = 1;
+    forceMode = 0;
+    timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+    Move move;
+    int16_t score = 0;
+    testing::internal::CaptureStdout();
+    SearchBestMove(4, move, score);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pathMovesAllocated, paths) << fen;
+    EXPECT_EQ(moveListsAllocated, lists) << fen;
+    EXPECT_EQ(memcmp(before, board, sizeof board), 0) << fen;
+    EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly])) << fen;
+    EXPECT_TRUE(IsLegalMove(move)) << fen;
+  }
+}
+
+TEST(Search, SameSearchTwiceGivesTheSameNodeCount) {
+  const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  SearchResult a = Search(fen, 4);
+  uint32_t nodes = nodeCount;
+  SearchResult b = Search(fen, 4);
+  EXPECT_EQ(nodeCount, nodes);
+  EXPECT_TRUE(IsSameMove(a.move, b.move));
+  EXPECT_EQ(a.score, b.score);
+}
+
+TEST(Search, TableMovesThatDoNotFitThePositionNeverReachMakeMove) {
+  // White has neither castling rights nor a rook on h1, and a bishop stands on f1: a castling
+  // move taken from a colliding entry would wreck the position. Such entries are planted for the
+  // root and for every position after one White move.
+  const char *fen = "4k3/pppppppp/8/8/8/8/PPPPPPPP/4KB2 w - - 0 1";
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  Move castle = {E1, G1, 0, 0, FLAG_SHORT_CASTLING};
+  Move pawnJump = {MakeSquare(1, 2), MakeSquare(1, 5), 0, 0, 0};  // passes the sanity test, but no piece moves like that
+  startPly = gamePly;
+  StoreTable(0, BOUND_UPPER, 0, castle, 1);
+  MoveList list;
+  GenerateMoves(list);
+  for (int i = 0; i < list.count; i++) {
+    MakeMove(list.moves[i]);
+    Move blackCastle = {E8, G8, 0, 0, FLAG_SHORT_CASTLING};
+    StoreTable(0, BOUND_UPPER, 0, i % 2 ? blackCastle : Move{MakeSquare(1, 7), MakeSquare(1, 4), 0, 0, 0}, 1);
+    UnmakeMove();
+  }
+  ReleaseMoveList(list);
+  EXPECT_FALSE(IsLegalMove(castle));
+  EXPECT_FALSE(IsLegalMove(pawnJump));
+
+  uint8_t before[BOARD_CELLS];
+  memcpy(before, board, sizeof board);
+  HashKey key = hashKeyHistory[gamePly];
+  int32_t material[2] = {materialSum[0], materialSum[1]};
+  post = 0;
+  forceMode = 0;
+  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+  Move move;
+  int16_t score = 0;
+  testing::internal::CaptureStdout();
+  SearchBestMove(3, move, score);
+  std::string out = testing::internal::GetCapturedStdout();
+  post = 1;
+  EXPECT_EQ(memcmp(before, board, sizeof board), 0);
+  EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly]));
+  EXPECT_EQ(materialSum[0], material[0]);
+  EXPECT_EQ(materialSum[1], material[1]);
+  EXPECT_TRUE(BoardIsConsistent());
+  EXPECT_TRUE(IsLegalMove(move));
+  EXPECT_GT(illegalTtMoves, 0u);
+  EXPECT_TRUE(Contains(out, "Error (illegal moves): ")) << out;
+}
