@@ -1,0 +1,158 @@
+// The search as the GUI sees it: thinking lines and the move, analysis that gives way to
+// input, long games, and a repeatable bench signature.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support.h"
+
+namespace {
+
+// Knight moves out and back for both sides: four plies that return to the start position.
+std::string Shuffles(int rounds) {
+  std::string s;
+  for (int i = 0; i < rounds; i++) s += "g1f3\ng8f6\nf3g1\nf6g8\n";
+  return s;
+}
+
+int CountLinesStartingWith(const std::string &out, const std::string &prefix) {
+  int n = 0;
+  for (const std::string &line : SplitLines(out))
+    if (line.compare(0, prefix.size(), prefix) == 0) n++;
+  return n;
+}
+
+}  // namespace
+
+TEST(SearchProtocol, DepthFourPrintsFourThinkingLinesAndAMove) {
+  std::string out = RunEngine("xboard\nnew\nsd 4\ngo\nquit\n");
+  for (int d = 1; d <= 4; d++)
+    EXPECT_EQ(CountLinesStartingWith(out, " " + std::to_string(d) + " "), 1) << out;
+  EXPECT_EQ(CountLinesStartingWith(out, " 5 "), 0) << out;
+  ASSERT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
+  // The move is a White first move, written as the engine writes its own moves.
+  size_t at = out.find("move ");
+  std::string text = out.substr(at + 5, 7);
+  EXPECT_EQ(text[0], ' ');
+  EXPECT_EQ(text[6], ' ');
+  EXPECT_TRUE(text[2] == '1' || text[2] == '2') << text;
+}
+
+TEST(SearchProtocol, NopostSilencesThinkingButNotTheMove) {
+  std::string out = RunEngine("xboard\nnew\nnopost\nsd 3\ngo\nquit\n");
+  EXPECT_EQ(CountLinesStartingWith(out, " 1 "), 0) << out;
+  EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
+}
+
+TEST(SearchProtocol, WhisperedThinkingInServerMode) {
+  std::string out = RunEngine("xboard\nics chess.example\nnopost\nnew\nsd 2\ngo\nquit\n");
+  EXPECT_EQ(CountLinesStartingWith(out, "tellics whisper kibitz  1 tellics whisper kibitz "), 1) << out;
+  EXPECT_EQ(CountLinesStartingWith(out, "tellics whisper kibitz  2 tellics whisper kibitz "), 1) << out;
+  EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
+  EXPECT_TRUE(Contains(out, "tellics say Thanks for playing me!\n"));
+}
+
+TEST(SearchProtocol, HashStatisticsFollowTheSearchWhenAsked) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir, "morvala.ini", "* show_hash_stats 1\n");
+  std::string out = RunEngine("xboard\nnew\nsd 3\ngo\nquit\n", {}, dir);
+  EXPECT_TRUE(Contains(out, "[0 positions remaining in transposition table]\n")) << out;
+  EXPECT_TRUE(Contains(out, " nodes (int:")) << out;
+  EXPECT_TRUE(Contains(out, " filled (")) << out;
+  EXPECT_TRUE(Contains(out, " collisions, ")) << out;
+  EXPECT_TRUE(Contains(out, " moves in ")) << out;
+}
+
+TEST(SearchProtocol, SearchDepthZeroWaitsForTheNextCommand) {
+  // No move comes back from a depth-0 search; the engine must go on reading commands.
+  std::string out = RunEngine("xboard\nnew\nsd 0\ngo\nping 9\nquit\n");
+  EXPECT_EQ(CountLinesStartingWith(out, "move "), 0) << out;
+  EXPECT_TRUE(Contains(out, "pong 9\n")) << out;
+  EXPECT_TRUE(Contains(out, "\nmorvala terminating!\n"));
+}
+
+TEST(SearchProtocol, GamesLongerThan455PliesGoOn) {
+  // 464 plies of knight shuffles in force mode, then a search: the root ply is capped with a
+  // warning and a legal move still comes out.
+  std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(116) + "sd 2\ngo\nquit\n");
+  EXPECT_EQ(CountLinesStartingWith(out, "Error"), 0) << out.substr(0, 2000);
+  EXPECT_TRUE(Contains(out, "Warning: startPly too big!\n"));
+  EXPECT_EQ(CountLinesStartingWith(out, "move "), 1);
+}
+
+TEST(SearchProtocol, MovesBeyondTheGameRecordAreRefused) {
+  // The game record holds some 1640 plies; a move past it is refused with a message and the
+  // engine stays responsive.
+  std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(420) + "ping 4\nquit\n");
+  EXPECT_TRUE(Contains(out, "Error (game too long): g1-f3\n")) << out.substr(out.size() - 500);
+  EXPECT_TRUE(Contains(out, "pong 4\n"));
+}
+
+TEST(SearchProtocol, AnalysisGivesWayToInputPromptly) {
+  // Analysis would run to depth 80; a command arriving while it runs must end it at once and be
+  // handled, and "exit" leaves analysis mode.
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  std::string dir = MakeTempDir();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    close(toChild[1]);
+    close(fromChild[0]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("MORVALA_KEY_SEED", "1", 1);
+    execl(MORVALA_BINARY, MORVALA_BINARY, (char *)nullptr);
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  auto send = [&](const std::string &s) { ASSERT_EQ(write(toChild[1], s.data(), s.size()), (ssize_t)s.size()); };
+  std::string out;
+  auto readFor = [&](int milliseconds, const std::string &until) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end && !Contains(out, until)) {
+      struct pollfd fd = {fromChild[0], POLLIN, 0};
+      if (poll(&fd, 1, 50) > 0) {
+        char buffer[4096];
+        ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, (size_t)n);
+      }
+    }
+  };
+  send("xboard\nnew\nanalyze\n");
+  readFor(20000, " 3 ");  // thinking lines of the running analysis
+  ASSERT_TRUE(Contains(out, " 3 ")) << out;
+  send("ping 21\n");
+  readFor(20000, "pong 21\n");
+  EXPECT_TRUE(Contains(out, "pong 21\n")) << "the analysis did not give way to input";
+  send("exit\nping 22\n");
+  readFor(20000, "pong 22\n");
+  EXPECT_TRUE(Contains(out, "pong 22\n"));
+  send("quit\n");
+  readFor(20000, "terminating");
+  close(toChild[1]);
+  close(fromChild[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SearchProtocol, BenchSignatureRepeats) {
+  std::string a = RunProgram(MORVALA_BENCH_BINARY, {"3"});
+  std::string b = RunProgram(MORVALA_BENCH_BINARY, {"3"});
+  size_t at = a.find("Nodes searched: ");
+  ASSERT_NE(at, std::string::npos) << a;
+  std::string total = a.substr(at, a.find('\n', at) - at);
+  EXPECT_TRUE(Contains(b, total + "\n")) << a << "\n---\n" << b;
+  EXPECT_EQ(CountLinesStartingWith(a, "Nodes/second: "), 1);
+}
