@@ -83,7 +83,23 @@ static inline Square FirstOccupied(Square s, int step) {
   return (Square)t;
 }
 
-// Fills pinDirection for the pieces of the side to move and the checkers of its king.
+// Bit of a line direction in the order the pin pass visits them: direction index i, the
+// diagonal (2i) before the orthogonal (2i + 1). Indexed by step + 17.
+struct LineBits {
+  uint8_t bit[35];
+  constexpr LineBits() : bit() {
+    const int diagonal[4] = {17, 15, -15, -17}, orthogonal[4] = {16, -16, 1, -1};
+    for (int i = 0; i < 4; i++) {
+      bit[diagonal[i] + 17] = (uint8_t)(1u << (2 * i));
+      bit[orthogonal[i] + 17] = (uint8_t)(1u << (2 * i + 1));
+    }
+  }
+};
+static constexpr LineBits lineBit;
+
+// Fills pinDirection for the pieces of the side to move and the checkers of its king. Only the
+// lines on which an enemy slider of the matching kind stands can hold a pin or a check, so only
+// those are walked, in the fixed direction order.
 void ComputePinsAndChecks() {
   int s = sideToMove;
   int o = s ^ 1;
@@ -95,22 +111,31 @@ void ComputePinsAndChecks() {
     nrCheckers = 0;
     return;
   }
+  unsigned lines = 0;
+  for (int i = 0; i < nrPieces[o]; i++) {
+    uint8_t piece = pieceList[o][i].piece;
+    if (!(piece & (BISHOP | ROOK | QUEEN))) continue;
+    int step = alignment[pieceList[o][i].square - k + 120];
+    if (step == 0) continue;
+    bool diagonal = step == 17 || step == 15 || step == -15 || step == -17;
+    if (diagonal ? (piece & (BISHOP | QUEEN)) : (piece & (ROOK | QUEEN))) lines |= lineBit.bit[step + 17];
+  }
   Piece diagonal1 = (Piece)(o | BISHOP), diagonal2 = (Piece)(o | QUEEN);
   Piece straight1 = (Piece)(o | ROOK);
-  for (int i = 0; i < 4; i++) {
-    for (int pass = 0; pass < 2; pass++) {
-      int step = pass == 0 ? diagonalSteps[i] : orthogonalSteps[i];
-      Piece slider = pass == 0 ? diagonal1 : straight1;
-      Square q = FirstOccupied(k, step);
-      uint8_t cell = board[q];
-      if (cell == OFF_BOARD) continue;
-      if ((cell & 1) == s) {
-        Square r = FirstOccupied(q, step);
-        if (board[r] == slider || board[r] == diagonal2) pinDirection[q] = (int16_t)step;
-      } else if (cell == slider || cell == diagonal2) {
-        if (n < 2) checkers[n] = Checker{q, (int16_t)step};
-        n++;
-      }
+  for (int bit = 0; lines; bit++, lines >>= 1) {
+    if (!(lines & 1)) continue;
+    int i = bit >> 1, pass = bit & 1;
+    int step = pass == 0 ? diagonalSteps[i] : orthogonalSteps[i];
+    Piece slider = pass == 0 ? diagonal1 : straight1;
+    Square q = FirstOccupied(k, step);
+    uint8_t cell = board[q];
+    if (cell == OFF_BOARD) continue;
+    if ((cell & 1) == s) {
+      Square r = FirstOccupied(q, step);
+      if (board[r] == slider || board[r] == diagonal2) pinDirection[q] = (int16_t)step;
+    } else if (cell == slider || cell == diagonal2) {
+      if (n < 2) checkers[n] = Checker{q, (int16_t)step};
+      n++;
     }
   }
   const Square *targets = knightTargets[k];

@@ -88,3 +88,50 @@ void SortRootMoves(Move *list, int n) {
     list[bound] = t;
   }
 }
+
+// Type order of a piece code: 0 none, pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6. Both
+// moves of a comparison belong to one side, so this order is the order of their codes.
+static inline uint32_t TypeRank(uint8_t code) { return code ? (uint32_t)__builtin_ctz(code & 126) : 0; }
+
+// Fills the fixed parts of each move's ranking, so that comparing two ranked moves gives what
+// CompareMoves gives for them in this position.
+void RankMoves(const Move *moves, int n, OrderedMove *out) {
+  for (int i = 0; i < n; i++) {
+    const Move &m = moves[i];
+    uint8_t mover = board[m.from];
+    uint32_t rank = (7 - TypeRank(mover));
+    if (m.to == lastMoveTo) {
+      rank |= 1u << 31;  // recaptures go first and then rank by the mover alone
+    } else {
+      uint32_t balance = (uint32_t)(pieceValue[m.captured] - pieceValue[mover] + 65536);
+      rank |= TypeRank(m.promotion) << 28 | TypeRank(m.captured) << 25 | balance << 3;
+    }
+    out[i].move = m;
+    out[i].rank = rank;
+    out[i].gain = T(mover, m.to) - T(mover, m.from);
+  }
+}
+
+static inline int CompareRanked(const OrderedMove &x, const OrderedMove &y) {
+  if (x.rank != y.rank) return x.rank > y.rank ? -1 : 1;
+  int c = sideToMove;
+  uint16_t hx = historyTable[c][x.move.from][x.move.to], hy = historyTable[c][y.move.from][y.move.to];
+  if (hx != hy) return hx > hy ? -1 : 1;
+  if (x.gain != y.gain) return x.gain > y.gain ? -1 : 1;
+  return 0;
+}
+
+// SiftDown over ranked moves: the same heap steps with the same comparison outcomes.
+void SiftDownRanked(OrderedMove *list, int start, int last) {
+  OrderedMove saved = list[start];
+  int i = start;
+  for (;;) {
+    int g = 2 * i + 1;
+    if (g > last) break;
+    if (g < last && CompareRanked(list[g + 1], list[g]) == -1) g++;
+    if (CompareRanked(list[g], saved) != -1) break;
+    list[i] = list[g];
+    i = g;
+  }
+  list[i] = saved;
+}

@@ -31,6 +31,15 @@ uint16_t searchPlyLimit = MAX_GAME_PLY - 2;
 static const Move NO_MOVE = {0, 0, 0, 0, 0};
 constexpr uint32_t INPUT_POLL_INTERVAL = 1u << 14;  // nodes between looks at the input in analysis
 static uint32_t pollCountdown;
+// Ranked copies of the move list of every node on the current line, by distance from the root.
+static OrderedMove rankedMoves[MAX_SEARCH_PLY + 4][MAX_MOVES];
+
+static inline OrderedMove *RankedListHere() {
+  int distance = gamePly + MAX_SEARCH_PLY - searchPlyLimit;
+  if (distance < 0) distance = 0;
+  if (distance > MAX_SEARCH_PLY + 3) distance = MAX_SEARCH_PLY + 3;
+  return rankedMoves[distance];
+}
 
 // Sets stopSearch when the node budget is exhausted; true when this call set it.
 static inline bool NodeBudgetTest() {
@@ -55,6 +64,29 @@ void SetSearchPlyLimit() {
   int limit = gamePly + MAX_SEARCH_PLY;
   if (limit > MAX_GAME_PLY - 2) limit = MAX_GAME_PLY - 2;
   searchPlyLimit = (uint16_t)limit;
+}
+
+// Starts loading the table slots of every child of a generated list: the key of a child is
+// the parent's with the moving, captured and side-to-move keys toggled (castling and other rare
+// terms are left out: a wrong guess only costs a useless prefetch). By the time the heap hands
+// out a move its slot is in the cache.
+static inline void PrefetchChildren(const MoveList &list) {
+  uint32_t low = hashKeyHistory[gamePly].low ^ movedHash.low;
+  if (enPassantSquare[gamePly] != NO_EN_PASSANT) low ^= enPassantHashTable[enPassantSquare[gamePly] & 15].low;
+  uint32_t mask = (1u << nrTtBits) - 1;
+  for (int i = 0; i < list.count; i++) {
+    const Move &m = list.moves[i];
+    const HashKey *mover = pieceKeys[board[m.from]];
+    if (!mover) continue;
+    uint32_t k = low ^ mover[m.from].low ^ mover[m.to].low;
+    if (m.captured && !(m.flags & FLAG_EN_PASSANT)) {
+      const HashKey *victim = pieceKeys[m.captured];
+      if (victim) k ^= victim[m.to].low;
+    }
+    const char *slot = (const char *)&transpositionTable[k & mask];
+    __builtin_prefetch(slot);
+    __builtin_prefetch(slot + sizeof(TtEntry) * ((size_t)mask + 1));
+  }
 }
 
 // Material and piece-square difference for the side to move, as a signed 16-bit score.
@@ -168,6 +200,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
     *path = nullptr;
     return sp;
   }
+  if (transpo) PrefetchChildren(list);
   interiorNodes++;
   quiescenceNodes++;
   nodeCount++;
@@ -196,11 +229,12 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   }
   // Step 5. The rest, best first from the heap.
   int n = list.count;
-  Move *moves = list.moves;
-  for (int k = n / 2 - 1; k >= 1; k--) SiftDown(moves, k, n - 1);
+  OrderedMove *moves = RankedListHere();
+  RankMoves(list.moves, n, moves);
+  for (int k = n / 2 - 1; k >= 1; k--) SiftDownRanked(moves, k, n - 1);
   for (int i = n - 1; i >= 0; i--) {
-    if (i > 0) SiftDown(moves, 0, i);
-    Move m = moves[0];
+    if (i > 0) SiftDownRanked(moves, 0, i);
+    Move m = moves[0].move;
     if (i > 0) moves[0] = moves[i];
     if (IsSameMove(m, refMove)) continue;
     MakeMove(m);
@@ -379,14 +413,16 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
         return (int16_t)((gamePly - startPly) - MATE_SCORE);
       return 0;
     }
+    if (transpo) PrefetchChildren(list);
     // Step 10. The move loop, one ply deeper when in check.
     if (nrCheckers) depth = (int8_t)(depth + 1);
     int n = list.count;
-    Move *moves = list.moves;
-    for (int k = n / 2 - 1; k >= 1; k--) SiftDown(moves, k, n - 1);
+    OrderedMove *moves = RankedListHere();
+    RankMoves(list.moves, n, moves);
+    for (int k = n / 2 - 1; k >= 1; k--) SiftDownRanked(moves, k, n - 1);
     for (int i = n - 1; i >= 0; i--) {
-      if (i > 0) SiftDown(moves, 0, i);
-      Move m = moves[0];
+      if (i > 0) SiftDownRanked(moves, 0, i);
+      Move m = moves[0].move;
       if (i > 0) moves[0] = moves[i];
       if (IsSameMove(m, refMove) || IsSameMove(m, hashMove)) continue;
       int16_t v;
