@@ -747,3 +747,16 @@ bool IsLegalMove(const Move &mv) {
   }
   return true;
 }
+
+// Why the position cannot be played from (edit mode accepts any placement), or null: a colour
+// with two kings, or a king of the side not to move standing in check. Moves and searches from
+// such a position could take a king and break the piece lists.
+const char *PositionFault() {
+  int kings[2] = {0, 0};
+  for (int c = 0; c < 2; c++)
+    for (int i = 0; i < nrPieces[c]; i++) kings[c] += (pieceList[c][i].piece & KING) != 0;
+  if (kings[0] > 1 || kings[1] > 1) return "more than one king of a colour";
+  int waiting = sideToMove ^ 1;
+  if (kings[waiting] && IsAttacked(kingSquare[waiting], sideToMove)) return "the side not to move is in check";
+  return nullptr;
+}

@@ -20,4 +20,5 @@ void GenerateMoves(MoveList &list);
 void GenerateCaptures(MoveList &list, bool pinsKnown = false);
 bool HasNoLegalMove();
 bool IsLegalMove(const Move &move);
+const char *PositionFault();
 void ReleaseMoveList(MoveList &list);

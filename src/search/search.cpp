@@ -552,6 +552,13 @@ void SearchBestMove(int8_t depthLimit, Move &best, int16_t &score) {
   }
   ClearHistory();
   PrepareEvalTables();
+  if (const char *fault = PositionFault()) {
+    printf("Error (illegal position): %s\n", fault);
+    engineSide = BLACK;
+    forceMode = 1;
+    best = NO_MOVE;
+    return;
+  }
   GenerateMoves(rootMoves);
   if (rootMoves.count == 0) {
     if (IsAttacked(kingSquare[sideToMove], sideToMove ^ 1)) {

@@ -69,6 +69,10 @@ void PlayInputMove(char *word) {
     printf("Error (game too long): %s\n", word);
     return;
   }
+  if (const char *fault = PositionFault()) {
+    printf("Error (illegal position): %s\n", fault);
+    return;
+  }
   MoveList list;
   GenerateMoves(list);
   bool played = false;
