@@ -1,0 +1,140 @@
+// Setting up positions in edit mode and taking moves back with undo, through the protocol.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+// Runs a session that starts with "xboard" and "new" and returns the engine's output.
+static std::string Session(const std::string &lines) { return RunEngine("xboard\nnew\n" + lines); }
+
+// The output lines that start with prefix, in order.
+static std::vector<std::string> LinesStartingWith(const std::string &out,
+                                                  const std::string &prefix) {
+  std::vector<std::string> found;
+  for (const std::string &line : SplitLines(out))
+    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
+  return found;
+}
+
+// One line per word of a blank-separated list.
+static std::string WordLines(const std::string &words) {
+  std::istringstream in(words);
+  std::string text, word;
+  while (in >> word) text += word + "\n";
+  return text;
+}
+
+struct SessionCase {
+  std::string input;                // after "xboard" and "new"
+  std::vector<std::string> errors;  // every line starting "Error" or "ERROR", in order
+  std::vector<std::string> undone;  // every "Undoing" line, in order
+};
+
+static void CheckSessions(const std::vector<SessionCase> &cases) {
+  for (const SessionCase &c : cases) {
+    std::string out = Session(c.input);
+    std::vector<std::string> errors;
+    for (const std::string &line : SplitLines(out))
+      if (line.compare(0, 5, "Error") == 0 || line.compare(0, 5, "ERROR") == 0)
+        errors.push_back(line);
+    EXPECT_EQ(errors, c.errors) << c.input;
+    EXPECT_EQ(LinesStartingWith(out, "Undoing"), c.undone) << c.input;
+  }
+}
+
+// The lines #, Ke1, Pe2, c, Ke8, . replace the game by White king e1 and pawn e2 against the
+// Black king e8, White to move, without castling rights.
+TEST(EditMode, PieceLinesBuildThePosition) {
+  CheckSessions({
+      // The game before edit is gone, Black's king cannot move first, there is no pawn on d2,
+      // and the pawn and both kings move.
+      {"force\n" + WordLines("e2e4 e7e5 edit # Ke1 Pe2 c Ke8 . undo e8d8 d2d4 e2e4 e8d7") +
+           "undo 2\n",
+       {"ERROR: no moves to take back", "Error (ambiguous move): e8-d8",
+        "Error (ambiguous move): d2-d4"},
+       {"Undoing move 1... e8-d7 ", "Undoing move 1. e2-e4 "}},
+      // Kings and rooks on their squares still have no castling rights.
+      {"force\n" + WordLines("edit # Ke1 Ra1 Rh1 c Ke8 Ra8 Rh8 . e1g1 e1c1 h1h2 e8g8 e8c8 undo"),
+       {"Error (ambiguous move): e1-g1", "Error (ambiguous move): e1-c1",
+        "Error (ambiguous move): 0-0", "Error (ambiguous move): 0-0-0"},
+       {"Undoing move 1. h1-h2 "}},
+  });
+}
+
+// A piece line for an occupied square names the piece text; lines with a lower-case piece
+// letter, a square off the board or no square are ignored without a message.
+TEST(EditMode, OccupiedSquareIsRefusedAndOtherLinesIgnored) {
+  CheckSessions({
+      {"force\n" + WordLines("edit # Ke1 Pe2 Pe2 ke1 Ki1 Pa9 K Xe4 c Ke8 Pe2 . e2e3 e8d8") +
+           "undo 2\n",
+       {"ERROR: wrong square in piece 'WPe2'", "ERROR: wrong square in piece 'BPe2'"},
+       {"Undoing move 1... e8-d8 ", "Undoing move 1. e2-e3 "}},
+  });
+}
+
+// The end of input inside edit mode ends edit mode and then the session.
+TEST(EditMode, EndOfInputEndsEditMode) {
+  std::string out = Session("edit\n#\nKe1\nc\nKe8\n");
+  std::vector<std::string> lines = SplitLines(out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Allocated move lists: 0");
+  EXPECT_EQ(lines[lines.size() - 1], "Allocated path moves: 0");
+  EXPECT_FALSE(Contains(out, "ERROR")) << out;
+}
+
+// A colour holds at most 16 pieces: the seventeenth is refused with a message, and the 16
+// placed before it stay and move.
+TEST(EditMode, SeventeenthPieceOfAColourIsRefused) {
+  const std::string white = "Ke1 Qd1 Ra1 Rh1 Bc1 Bf1 Nb1 Ng1 Pa2 Pb2 Pc2 Pd2 Pe2 Pf2 Pg2 Ph2";
+  const std::string black = "Ke8 Qd8 Ra8 Rh8 Bc8 Bf8 Nb8 Ng8 Pa7 Pb7 Pc7 Pd7 Pe7 Pf7 Pg7 Ph7";
+  CheckSessions({
+      {"force\n" + WordLines("edit # " + white + " Ne4 c " + black + " Ne5 . g1f3 e7e5 e2e4 g8f6") +
+           "undo 4\n",
+       {"ERROR: White already has 16 pieces, e4 not placed",
+        "ERROR: Black already has 16 pieces, e5 not placed"},
+       {"Undoing move 2... g8-f6 ", "Undoing move 2. e2-e4 ", "Undoing move 1... e7-e5 ",
+        "Undoing move 1. g1-f3 "}},
+  });
+}
+
+// Each undo names the move taken back as "Undoing move N." with two more dots for a Black
+// move, followed by its seven-character text.
+TEST(Undo, NamesEachMoveTakenBack) {
+  CheckSessions({
+      {"force\n" + WordLines("e2e4 e7e5 undo undo undo"),
+       {"ERROR: no moves to take back"},
+       {"Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}},
+      {"undo\n", {"ERROR: no moves to take back"}, {}},
+  });
+}
+
+// After e2e4 e7e5 g1f3, "undo N" takes back N plies (at most all of them, nothing for N <= 0,
+// N cut to 16 bits); a single undo follows to show what is left.
+TEST(Undo, CountIsLimitedToTheMovesPlayed) {
+  const std::string game = "force\ne2e4\ne7e5\ng1f3\n";
+  const std::string f3 = "Undoing move 2. g1-f3 ", e5 = "Undoing move 1... e7-e5 ",
+                    e4 = "Undoing move 1. e2-e4 ";
+  CheckSessions({
+      {game + "undo 5\nundo\n", {"ERROR: no moves to take back"}, {f3, e5, e4}},
+      {game + "undo 2\nundo\n", {}, {f3, e5, e4}},
+      {game + "undo\nundo\n", {}, {f3, e5}},
+      {game + "undo 0\nundo\n", {}, {f3}},
+      {game + "undo -2\nundo\n", {}, {f3}},
+      {game + "undo 65538\nundo\n", {}, {f3, e5, e4}},
+      {game + "undo 65536\nundo\n", {}, {f3}},
+      {game + "undo x\nundo\n", {"Error (bad number): undo x"}, {f3}},
+  });
+}
+
+// Taking back the engine's move outside force mode leaves it to move, so it searches and moves
+// again at once.
+TEST(Undo, EngineMovesAgainAfterItsMoveIsTakenBack) {
+  std::string out = Session("sd 1\ne2e4\nundo\n");
+  std::vector<std::string> moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 2u) << out;
+  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
+            std::vector<std::string>{"Undoing move 1..." + moves[0].substr(5)});
+}

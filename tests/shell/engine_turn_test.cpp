@@ -1,0 +1,341 @@
+// The engine's turn: the endgame notice, the move line, resigning, the insufficient-material
+// claim, the move-now request, the chess-server whisper, depth 0, and the draw-offer schedule.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/move_text.h"
+#include "search/search.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support.h"
+
+// Runs a session that starts with "xboard" and "new", with the given morvala.ini (none when
+// empty), and returns the engine's output.
+static std::string Session(const std::string &lines, const std::string &ini = "") {
+  std::string dir = MakeTempDir();
+  if (!ini.empty()) WriteFile(dir, "morvala.ini", ini);
+  return RunEngine("xboard\nnew\n" + lines, {}, dir);
+}
+
+// Edit-mode lines that set up White's and Black's pieces, given as lists such as "Ka1 Pe7".
+static std::string EditLines(const std::string &white, const std::string &black) {
+  std::string text = "edit\n#\n";
+  std::istringstream w(white), b(black);
+  std::string piece;
+  while (w >> piece) text += piece + "\n";
+  text += "c\n";
+  while (b >> piece) text += piece + "\n";
+  return text + ".\n";
+}
+
+// The output lines that start with prefix, in order.
+static std::vector<std::string> LinesStartingWith(const std::string &out,
+                                                  const std::string &prefix) {
+  std::vector<std::string> found;
+  for (const std::string &line : SplitLines(out))
+    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
+  return found;
+}
+
+static bool EndsWithExitCounters(const std::string &out) {
+  std::vector<std::string> lines = SplitLines(out);
+  return lines.size() >= 2 && lines[lines.size() - 2] == "Allocated move lists: 0" &&
+         lines[lines.size() - 1] == "Allocated path moves: 0";
+}
+
+// A thinking line: depth, score, time, nodes and the first move of its line.
+struct ThinkingLine {
+  int depth, score;
+  std::string firstMove;
+};
+
+static std::vector<ThinkingLine> ThinkingLines(const std::string &out) {
+  std::vector<ThinkingLine> found;
+  for (const std::string &line : SplitLines(out)) {
+    int depth, score, centiseconds;
+    unsigned long nodes;
+    char move[16];
+    if (sscanf(line.c_str(), "%d %d %d %lu %15s", &depth, &score, &centiseconds, &nodes, move) == 5)
+      found.push_back({depth, score, move});
+  }
+  return found;
+}
+
+static const char *const endgameNotice =
+    "_______________________________________\n"
+    "\n[morVala] endgame reached\n"
+    "[morvala] activating endgame evaluation\n"
+    "_______________________________________\n";
+
+// The notice comes when White's or Black's material sum (king 3200 included) is 5000 or less.
+TEST(EngineTurn, EndgameNoticeWhenASideHasAtMost5000) {
+  struct Case {
+    const char *ini, *white, *black;
+    bool notice;
+  };
+  static const Case cases[] = {
+      {"", "Kg1 Qd1 Ra1", "Kg8 Qd8 Ra8 Ph7", true},                // White 5000
+      {"", "Kg1 Qd1 Ra1 Ph2", "Kg8 Qd8 Ra8", true},                // Black 5000
+      {"", "Kg1 Qd1 Bc1 Nb1", "Kg8 Qd8 Bc8 Nb8", false},           // 5200 each
+      {"*rook_value 601\n", "Kg1 Qd1 Ra1", "Kg8 Qd8 Ra8", false},  // 5001 each
+      {"*rook_value 600\n", "Kg1 Qd1 Ra1", "Kg8 Qd8 Ra8", true},   // 5000 each
+  };
+  for (const Case &c : cases) {
+    std::string out = Session(EditLines(c.white, c.black) + "sd 1\ngo\n", c.ini);
+    std::string where = std::string(c.ini) + c.white + " / " + c.black;
+    EXPECT_EQ(Contains(out, endgameNotice), c.notice) << where << "\n" << out;
+    EXPECT_EQ(LinesStartingWith(out, "[morVala] endgame reached").size(), c.notice ? 1u : 0u)
+        << where;
+    EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << where;
+  }
+}
+
+// Once announced, the endgame stays: neither later turns nor a new game repeat the notice.
+TEST(EngineTurn, EndgameNoticeAppearsOncePerProcess) {
+  std::string out = Session(EditLines("Kg1 Qd1 Ra1", "Kg8 Qd8 Ra8 Ph7") + "sd 1\ngo\ngo\nnew\n" +
+                            EditLines("Ka1 Pd2", "Kh8") + "sd 1\ngo\n");
+  EXPECT_EQ(LinesStartingWith(out, "move ").size(), 3u) << out;
+  EXPECT_EQ(LinesStartingWith(out, "[morVala] endgame reached").size(), 1u) << out;
+  EXPECT_TRUE(Contains(out, endgameNotice)) << out;
+}
+
+// The engine's move goes out as "move " and its seven-character text: 'x' for a capture,
+// "  0-0  " for short castling, the promoted piece's letter last.
+TEST(EngineTurn, MoveLineCarriesTheMoveText) {
+  struct Case {
+    const char *ini;
+    std::string input;
+    const char *line;
+  };
+  const Case cases[] = {
+      // The only legal move blocks the check.
+      {"", EditLines("Kh7 Pe2", "Bb1 Ra8 Rg1 Nf7 Ka3") + "sd 1\ngo\n", "move  e2-e4 "},
+      // The only legal move takes the checking queen.
+      {"", EditLines("Kh1", "Ka8 Qg2") + "sd 1\ngo\n", "move  h1xg2 "},
+      // A large castling bonus makes castling the best move.
+      {"*castling_incentive 2000\n", "force\ne2e4\ne7e5\ng1f3\nb8c6\nf1c4\ng8f6\nsd 1\ngo\n",
+       "move   0-0  "},
+      {"", EditLines("Ka1 Pe7", "Kh3") + "sd 1\ngo\n", "move  e7-e8q"},
+      // The knight promotes with check and forks king and queen.
+      {"", EditLines("Ka1 Pe7", "Kg7 Qc7") + "sd 1\ngo\n", "move  e7-e8n"},
+  };
+  for (const Case &c : cases) {
+    std::string out = Session(c.input, c.ini);
+    EXPECT_EQ(LinesStartingWith(out, "move "), std::vector<std::string>{c.line}) << c.input << out;
+  }
+}
+
+// Engine (Black) far behind: each hopeless score (below minus the resign score) is reported;
+// at the third in a row the engine resigns instead of moving, and the session ends. With a
+// resign count of 2 the run restarts after two reports, so it never reaches three.
+TEST(EngineTurn, ResignsAfterThreeHopelessScores) {
+  struct Case {
+    const char *ini;
+    size_t reports;
+    bool resigns;
+  };
+  static const Case cases[] = {
+      {"*use_resign 1\n", 3, true},
+      {"*use_resign 1\n*resign_count 5\n", 3, true},
+      {"*use_resign 1\n*resign_count 2\n", 3, false},
+      {"*use_resign 1\n*resign_score 300\n", 0, false},  // resign below -3000
+      {"", 0, false},
+  };
+  const std::string input =
+      EditLines("Ka1 Qd1 Rc1 Pa2 Pb2 Pc2", "Kh8") + "sd 1\nb2b3\nc2c3\nb3b4\nc3c4\nping 9\n";
+  for (const Case &c : cases) {
+    std::string out = Session(input, c.ini);
+    std::vector<std::string> reports = LinesStartingWith(out, "[morvala] score is ");
+    ASSERT_EQ(reports.size(), c.reports) << c.ini << out;
+    for (const std::string &r : reports) {
+      int score = 0, bound = 0;
+      ASSERT_EQ(sscanf(r.c_str(), "[morvala] score is %d | resign score is -%d", &score, &bound), 2)
+          << r;
+      EXPECT_EQ(bound, 900) << r;
+      EXPECT_LT(score, -900) << r;
+    }
+    std::vector<std::string> moves = LinesStartingWith(out, "move ");
+    if (c.resigns) {
+      EXPECT_EQ(moves.size(), 2u) << c.ini << out;
+      EXPECT_TRUE(Contains(out, reports.back() + "\nresign\nAllocated move lists: 0\n"))
+          << c.ini << out;
+      EXPECT_TRUE(EndsWithExitCounters(out)) << c.ini;
+      EXPECT_FALSE(Contains(out, "pong 9")) << c.ini;
+    } else {
+      EXPECT_EQ(moves.size(), 4u) << c.ini << out;
+      EXPECT_TRUE(LinesStartingWith(out, "resign").empty()) << c.ini << out;
+      EXPECT_TRUE(Contains(out, "pong 9")) << c.ini;
+    }
+  }
+}
+
+// With the setting on, a lone minor piece or bare kings in the endgame make the engine claim
+// the draw instead of moving, and the session ends.
+TEST(EngineTurn, ClaimsDrawWithInsufficientMaterial) {
+  struct Case {
+    const char *ini, *white, *black;
+    bool claim;
+  };
+  static const Case cases[] = {
+      {"*use_insuf_draw 1\n", "Ka1 Bc1", "Kh8", true},
+      {"*use_insuf_draw 1\n", "Ka1 Nc1", "Kh8", true},
+      {"*use_insuf_draw 1\n", "Ka1", "Kh8 Bf8", true},
+      {"*use_insuf_draw 1\n", "Ka1", "Kh8", true},
+      {"*use_insuf_draw 1\n", "Ka1 Pd2", "Kh8", false},
+      {"*use_insuf_draw 1\n", "Ka1 Rc1", "Kh8", false},
+      {"*use_insuf_draw 1\n", "Ka1 Nc1 Nd1", "Kh8", false},
+      {"", "Ka1 Bc1", "Kh8", false},
+  };
+  for (const Case &c : cases) {
+    std::string out = Session(EditLines(c.white, c.black) + "sd 1\na1a2\nping 4\n", c.ini);
+    std::string where = std::string(c.ini) + c.white + " / " + c.black;
+    if (c.claim) {
+      EXPECT_TRUE(Contains(out,
+                           "\n[Morvala] claiming draw (insufficiant material)\ngame is a draw\n"
+                           "Allocated move lists: 0\n"))
+          << where << "\n"
+          << out;
+      EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << where;
+      EXPECT_FALSE(Contains(out, "pong 4")) << where;
+    } else {
+      EXPECT_FALSE(Contains(out, "claiming draw")) << where << "\n" << out;
+      EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << where;
+      EXPECT_TRUE(Contains(out, "pong 4")) << where;
+    }
+  }
+}
+
+// "?" before a search stops it at once: a single depth-1 line with score 0, and the move
+// played is the first ordered root move, the one a normal search shows first at depth 1.
+TEST(EngineTurn, MoveNowPlaysTheFirstOrderedRootMove) {
+  std::string normal = Session("sd 1\ne2e4\n");
+  std::vector<ThinkingLine> lines = ThinkingLines(normal);
+  ASSERT_FALSE(lines.empty()) << normal;
+  std::string first = lines[0].firstMove;
+
+  std::string out = Session("sd 3\n?\ne2e4\n");
+  lines = ThinkingLines(out);
+  ASSERT_EQ(lines.size(), 1u) << out;
+  EXPECT_EQ(lines[0].depth, 1);
+  EXPECT_EQ(lines[0].score, 0);
+  EXPECT_EQ(lines[0].firstMove, first);
+  EXPECT_EQ(LinesStartingWith(out, "move "), std::vector<std::string>{"move  " + first + " "})
+      << out;
+}
+
+// On a chess server every move line is followed by the whisper of the same text.
+TEST(EngineTurn, IcsModeWhispersEveryMove) {
+  std::string out = Session("ics chess.example.org\nsd 1\ne2e4\ng1f3\n");
+  std::vector<std::string> lines = SplitLines(out);
+  int moves = 0;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (lines[i].compare(0, 5, "move ") != 0) continue;
+    moves++;
+    ASSERT_LT(i + 1, lines.size());
+    EXPECT_EQ(lines[i + 1], "tellics whisper kibitz " + lines[i].substr(5));
+  }
+  EXPECT_EQ(moves, 2) << out;
+}
+
+// With depth 0 the search finds no move; the engine then waits in force mode, so the next
+// words are entered for either side and the session goes on.
+TEST(EngineTurn, DepthZeroLeavesTheEngineWaitingInForceMode) {
+  std::string out = Session("sd 0\ne2e4\ne7e5\nundo 2\nping 3\n");
+  EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << out;
+  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
+            (std::vector<std::string>{"Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}));
+  EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
+  EXPECT_TRUE(Contains(out, "\npong 3\n")) << out;
+}
+
+// The turn in process, so that the move count and the score can be chosen: a negative depth
+// limit runs no iteration and leaves the score as set, and the first ordered move is played.
+class EngineTurnPolicy : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved = {moveCount,       lastScore,  drawOfferPending, useDrawOffer,
+             maxDepth,        icsMode,    useResign,        insufficientMaterial,
+             showMaterialDif, engineSide, forceMode,        moveNowFlag};
+  }
+  void TearDown() override {
+    moveCount = saved.moveCount;
+    lastScore = saved.lastScore;
+    drawOfferPending = saved.drawOfferPending;
+    useDrawOffer = saved.useDrawOffer;
+    maxDepth = saved.maxDepth;
+    icsMode = saved.icsMode;
+    useResign = saved.useResign;
+    insufficientMaterial = saved.insufficientMaterial;
+    showMaterialDif = saved.showMaterialDif;
+    engineSide = saved.engineSide;
+    forceMode = saved.forceMode;
+    moveNowFlag = saved.moveNowFlag;
+  }
+  struct Saved {
+    int32_t moveCount;
+    int16_t lastScore;
+    int drawOfferPending;
+    int32_t useDrawOffer;
+    int8_t maxDepth;
+    int icsMode;
+    int32_t useResign;
+    int insufficientMaterial;
+    int32_t showMaterialDif;
+    uint8_t engineSide;
+    int forceMode, moveNowFlag;
+  } saved;
+};
+
+// An offer goes out from move count 240 on when the score is not above 0, or whenever one is
+// pending; after an offer one stays pending, except at move counts 300, 320, 340, 360 and 380.
+TEST_F(EngineTurnPolicy, DrawOffersFollowMoveCountAndScore) {
+  struct Case {
+    int count, score, pendingBefore, use, ics;
+    bool offer;
+    int pendingAfter;
+  };
+  static const Case cases[] = {
+      {240, 0, 0, 1, 0, true, 1},     {240, 1, 0, 1, 0, false, 0},  {239, 0, 0, 1, 0, false, 0},
+      {239, 900, 1, 1, 0, true, 1},   {241, -50, 0, 1, 0, true, 1}, {242, 500, 1, 1, 0, true, 1},
+      {300, 0, 0, 1, 0, true, 0},     {300, 700, 1, 1, 0, true, 0}, {320, 0, 1, 1, 0, true, 0},
+      {340, 0, 1, 1, 0, true, 0},     {360, 0, 1, 1, 0, true, 0},   {380, -9, 1, 1, 0, true, 0},
+      {301, 5, 1, 1, 0, true, 1},     {302, 5, 0, 1, 0, false, 0},  {400, -1, 0, 1, 0, true, 1},
+      {100, -500, 0, 1, 0, false, 0}, {240, 0, 1, 0, 0, false, 1},  {240, 0, 0, 0, 0, false, 0},
+      {250, -3, 0, 1, 1, true, 1},
+  };
+  for (const Case &c : cases) {
+    InitEngineForTests();
+    useResign = 0;
+    insufficientMaterial = 0;
+    showMaterialDif = 0;
+    moveNowFlag = 0;
+    maxDepth = -1;
+    useDrawOffer = c.use;
+    icsMode = c.ics;
+    moveCount = c.count;
+    lastScore = (int16_t)c.score;
+    drawOfferPending = c.pendingBefore;
+    testing::internal::CaptureStdout();
+    TurnResult result = EngineTurn();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string where = "count " + std::to_string(c.count) + " score " + std::to_string(c.score) +
+                        " pending " + std::to_string(c.pendingBefore) + " use " +
+                        std::to_string(c.use) + " ics " + std::to_string(c.ics);
+    ASSERT_EQ(result, TURN_CONTINUE) << where;
+    ASSERT_EQ(lastScore, c.score) << where << ": the search changed the score";
+    EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << where << "\n" << out;
+    EXPECT_EQ(moveCount, c.count + 1) << where;
+    EXPECT_EQ(Contains(out, "\noffer draw\n"), c.offer) << where << "\n" << out;
+    if (c.offer) {
+      const char *offer =
+          c.ics ? "\noffer draw\ntellics say offer draw\nmove " : "\noffer draw\nmove ";
+      EXPECT_TRUE(Contains(out, offer)) << where << "\n" << out;
+    }
+    EXPECT_EQ(drawOfferPending, c.pendingAfter) << where;
+  }
+}
