@@ -1,0 +1,503 @@
+// The settings file: what each key announces and changes, how the reader finds keys among
+// comments, what it skips, the table size it chooses, and that every new game reads it again.
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "search/time_control.h"
+#include "shell/shell.h"
+#include "support.h"
+
+namespace {
+
+// Every value the settings own, saved when created and put back when destroyed.
+struct SettingsState {
+  std::vector<int32_t *> values;
+  std::vector<int32_t> saved;
+  SettingsState() {
+    values = {&bookthinker,
+              &useResignValue,
+              &useResign,
+              &resignScore,
+              &resignCount,
+              &configuredTimeAdjust,
+              &castlingIncentiveValue,
+              &useDrawOfferValue,
+              &useDrawOffer,
+              &useInsufDraw,
+              &useKeepNew,
+              &useKeepBig1,
+              &useKeepBigAll,
+              &useKeepDeep,
+              &useKeepOld,
+              &showHashStats,
+              &showMaterialDif,
+              &requestedTtBits,
+              &hashSizeUnset};
+    for (int i = 0; i < 6; i++) {
+      values.push_back(&middleValue[i]);
+      values.push_back(&endgameValue[i]);
+    }
+    for (int32_t *v : values) saved.push_back(*v);
+  }
+  void Restore() {
+    for (size_t i = 0; i < values.size(); i++) *values[i] = saved[i];
+  }
+  // Names the values that differ from the saved ones (by position in `values`).
+  std::string Changed() const {
+    std::string changed;
+    for (size_t i = 0; i < values.size(); i++)
+      if (*values[i] != saved[i]) changed += std::to_string(i) + " ";
+    return changed;
+  }
+  ~SettingsState() { Restore(); }
+};
+
+std::string Apply(const char *key, const char *value) {
+  testing::internal::CaptureStdout();
+  ApplyKey(key, value);
+  return testing::internal::GetCapturedStdout();
+}
+
+// Reads `text` as a settings file in this process; returns the file's path and what the reader
+// printed.
+std::string ReadText(const std::string &text, std::string *path = nullptr) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir, "morvala.ini", text);
+  std::string file = dir + "/morvala.ini";
+  if (path) *path = file;
+  testing::internal::CaptureStdout();
+  ReadSettings(file.c_str());
+  return testing::internal::GetCapturedStdout();
+}
+
+std::string Found(const std::string &path) {
+  return "\n" + path + " found. Loading values....   \n\n";
+}
+const char *const done = "\ndone. \n\n";
+
+// The settings part of what "new" prints: from the line about the file up to the empty line
+// that the reset of the position writes before the table defaults.
+std::string SettingsPart(const std::string &out) {
+  size_t from = out.find("\nmorvala.ini found");
+  if (from == std::string::npos) from = out.find("\nNo morvala.ini");
+  size_t to = out.find("\nChoosing default transpo", from);
+  if (from == std::string::npos || to == std::string::npos) return "";
+  return out.substr(from, to - from);
+}
+
+}  // namespace
+
+TEST(Settings, EveryKeyIsAnnouncedInFileOrder) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir, "morvala.ini",
+            "MorVala settings. Anything without a star is a comment.\n"
+            "* use_bookthinker 1\n* use_resign 1\n*pawn_value 150   pawns count more\n"
+            "* knight_value\t410\n* bishop_value 420\n* rook_value 610\n* queen_value 1210\n"
+            "* king_value 3300\n* Use_New 1\n* Use_Big1 1\n* Use_BigAll 1\n* Use_Deep 1\n"
+            "* Use_Old 1\n* show_hash_stats 1\n* castling_incentive 90\n* use_draw_offer 1\n"
+            "* use_hashsize 3\n* time_adjust 70\n* resign_count 4\n* resign_score 80\n"
+            "* pawn_value_endgame 170\n* knight_value_endgame 450\n* bishop_value_endgame 470\n"
+            "* rook_value_endgame 650\n* queen_value_endgame 1250\n* king_value_endgame 3250\n"
+            "* show_material_dif 1\n* use_insuf_draw 1\n");
+  std::string out = RunEngine("xboard\nnew\nquit\n", {}, dir);
+  EXPECT_EQ(SettingsPart(out),
+            "\nmorvala.ini found. Loading values....   \n\n"
+            "\n[morvala] using bookthinker selected\n"
+            "\n[morvala] using resign selected\n"
+            "\n[morvala] pawn value   = 150\n"
+            "\n[morvala] knight value = 410\n"
+            "\n[morvala] bishop value = 420\n"
+            "\n[morvala] rook value   = 610\n"
+            "\n[morvala] queen value  = 1210\n"
+            "\n[morvala] king value   = 3300\n"
+            "\n[morvala] hashtable keep method = new\n"
+            "\n[morvala] hashtable keep method = big1\n"
+            "\n[morvala] hashtable keep method = bigall\n"
+            "\n[morvala] hashtable keep method = deep\n"
+            "\n[morvala] hashtable keep method = old\n"
+            "\n[morvala] show hash stats       = yes\n"
+            "\n[morvala] castle bonus = 90\n"
+            "\n[morvala] using offer-drw selected\n"
+            "\n[morvala] using hashsize 3mb selected\n"
+            "\n[morvala] time adjust  = 70 (default)\n"
+            "\n[morvala] resign count = 4\n"
+            "\n[morvala] resign score = -80\n"
+            "\n[morvala] end pawn val   = 170\n"
+            "\n[morvala] end knight val = 450\n"
+            "\n[morvala] end bishop val = 470\n"
+            "\n[morvala] end rook val   = 650\n"
+            "\n[morvala] end queen val  = 1250\n"
+            "\n[morvala] end king val   = 3250\n"
+            "\n[morvala] show material diff   = yes\n"
+            "\n[morvala] using insuf-drw selected\n"
+            "\ndone. \n\n");
+  EXPECT_TRUE(Contains(out, "\nChoosing default nrTtBits 16\n")) << out;
+  EXPECT_TRUE(Contains(out, "\nKeepmethod   : New\n")) << out;
+}
+
+TEST(Settings, EachKeySetsItsValue) {
+  SettingsState state;
+  const int32_t unset = 12345;  // what the target holds before the key is applied
+  struct Case {
+    const char *key;
+    const char *value;
+    std::string message;
+    int32_t *target;
+    int32_t expected;
+    int32_t *second = nullptr;  // a value stored beside the switch
+    int32_t secondExpected = 0;
+  } cases[] = {
+      {"use_bookthinker", "1", "\n[morvala] using bookthinker selected\n", &bookthinker, 1},
+      {"use_bookthinker", "0", "", &bookthinker, unset},
+      {"use_resign", "5", "\n[morvala] using resign selected\n", &useResign, 1, &useResignValue, 5},
+      {"use_resign", "0", "", &useResign, unset, &useResignValue, 0},
+      {"use_draw_offer", "2", "\n[morvala] using offer-drw selected\n", &useDrawOffer, 1,
+       &useDrawOfferValue, 2},
+      {"use_draw_offer", "0", "", &useDrawOffer, unset, &useDrawOfferValue, 0},
+      {"use_insuf_draw", "1", "\n[morvala] using insuf-drw selected\n", &useInsufDraw, 1},
+      {"use_insuf_draw", "0", "", &useInsufDraw, unset},
+      {"time_adjust", "60", "\n[morvala] time adjust  = 60\n", &configuredTimeAdjust, 60},
+      {"time_adjust", "70", "\n[morvala] time adjust  = 70 (default)\n", &configuredTimeAdjust, 70},
+      {"time_adjust", "0", "", &configuredTimeAdjust, unset},
+      {"pawn_value", "100", "\n[morvala] pawn value   = 100\n", &middleValue[0], 100},
+      {"pawn_value", "0", "", &middleValue[0], 0},
+      {"knight_value", "300", "\n[morvala] knight value = 300\n", &middleValue[1], 300},
+      {"bishop_value", "310", "\n[morvala] bishop value = 310\n", &middleValue[2], 310},
+      {"rook_value", "500", "\n[morvala] rook value   = 500\n", &middleValue[3], 500},
+      {"queen_value", "900", "\n[morvala] queen value  = 900\n", &middleValue[4], 900},
+      {"king_value", "-3", "\n[morvala] king value   = -3\n", &middleValue[5], -3},
+      {"pawn_value_endgame", "120", "\n[morvala] end pawn val   = 120\n", &endgameValue[0], 120},
+      {"knight_value_endgame", "330", "\n[morvala] end knight val = 330\n", &endgameValue[1], 330},
+      {"bishop_value_endgame", "340", "\n[morvala] end bishop val = 340\n", &endgameValue[2], 340},
+      {"rook_value_endgame", "520", "\n[morvala] end rook val   = 520\n", &endgameValue[3], 520},
+      {"queen_value_endgame", "950", "\n[morvala] end queen val  = 950\n", &endgameValue[4], 950},
+      {"king_value_endgame", "4000", "\n[morvala] end king val   = 4000\n", &endgameValue[5], 4000},
+      {"king_value_endgame", "0", "", &endgameValue[5], 0},
+      {"castling_incentive", "25", "\n[morvala] castle bonus = 25\n", &castlingIncentiveValue, 25},
+      {"castling_incentive", "0", "", &castlingIncentiveValue, 0},
+      {"Use_New", "0", "", &useKeepNew, 0},
+      {"Use_New", "1", "\n[morvala] hashtable keep method = new\n", &useKeepNew, 1},
+      {"Use_Big1", "1", "\n[morvala] hashtable keep method = big1\n", &useKeepBig1, 1},
+      {"Use_BigAll", "1", "\n[morvala] hashtable keep method = bigall\n", &useKeepBigAll, 1},
+      {"Use_Deep", "1", "\n[morvala] hashtable keep method = deep\n", &useKeepDeep, 1},
+      {"Use_Old", "1", "\n[morvala] hashtable keep method = old\n", &useKeepOld, 1},
+      {"Use_Old", "0", "", &useKeepOld, 0},
+      {"show_hash_stats", "1", "\n[morvala] show hash stats       = yes\n", &showHashStats, 1},
+      {"show_hash_stats", "0", "", &showHashStats, 0},
+      {"show_material_dif", "1", "\n[morvala] show material diff   = yes\n", &showMaterialDif, 1},
+      {"show_material_dif", "0", "", &showMaterialDif, 0},
+      {"use_hashsize", "22", "\n[morvala] using hashsize 22mb selected\n", &requestedTtBits, 20,
+       &hashSizeUnset, 0},
+      {"use_hashsize", "32", "\n[morvala] using hashsize 32mb selected\n", &requestedTtBits, 19,
+       &hashSizeUnset, 0},
+      {"use_hashsize", "164", "\n[morvala] using hashsize 164mb selected\n", &requestedTtBits, 23,
+       &hashSizeUnset, 0},
+      {"use_hashsize", "40",
+       "\n[morvala] using hashsize 40mb selected\n[morvala] hash size selected not supported\n"
+       "[morvala] using default 32mb hash size\n",
+       &requestedTtBits, unset, &hashSizeUnset, 1},
+      {"use_hashsize", "0", "", &requestedTtBits, unset, &hashSizeUnset, 1},
+      {"Pawn_Value", "100", "", &middleValue[0], unset},  // keys are case-sensitive
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
+    state.Restore();
+    *c.target = unset;
+    hashSizeUnset = 1;
+    useResignValue = 1;
+    EXPECT_EQ(Apply(c.key, c.value), c.message);
+    EXPECT_EQ(*c.target, c.expected);
+    if (c.second) {
+      EXPECT_EQ(*c.second, c.secondExpected);
+    }
+  }
+}
+
+TEST(Settings, ResignScoreAndCountDependOnTheKeptUseResign) {
+  SettingsState state;
+  struct Case {
+    const char *name;
+    std::string file;
+    std::string messages;
+    int32_t score;
+    int32_t count;
+  } cases[] = {
+      {"score 90", "* resign_score 90\n", "\n[morvala] resign score = -90\n", 900, 3},
+      {"score 900 is the default", "* resign_score 900\n",
+       "\n[morvala] resign score = -900 (default)\n", 9000, 3},
+      {"count 2", "* resign_count 2\n", "\n[morvala] resign count = 2\n", 900, 2},
+      {"count 3 is the default", "* resign_count 3\n", "\n[morvala] resign count = 3 (default)\n",
+       900, 3},
+      {"count 0 is applied silently", "* resign_count 0\n", "", 900, 0},
+      {"switched off first", "* use_resign 0\n* resign_score 50\n* resign_count 2\n", "", 900, 2},
+      {"switched on again", "* use_resign 0\n* use_resign 1\n* resign_score 50\n",
+       "\n[morvala] using resign selected\n\n[morvala] resign score = -50\n", 500, 3},
+      {"switched off after", "* resign_score 50\n* use_resign 0\n* resign_score 70\n",
+       "\n[morvala] resign score = -50\n", 500, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    state.Restore();
+    useResignValue = 1;
+    resignScore = 900;
+    resignCount = 3;
+    std::string path;
+    std::string out = ReadText(c.file, &path);
+    EXPECT_EQ(out, Found(path) + c.messages + done);
+    EXPECT_EQ(resignScore, c.score);
+    EXPECT_EQ(resignCount, c.count);
+  }
+}
+
+TEST(Settings, TheReaderFindsKeysAfterStarsOnly) {
+  SettingsState state;
+  struct Case {
+    const char *name;
+    std::string file;
+    std::string messages;
+    int32_t pawn;  // the middle-game pawn value afterwards (-1: unchanged)
+    int32_t knight;
+  } cases[] = {
+      {"comments only", "pawn_value 100\nknight_value 300\n# no stars here\n", "", -1, -1},
+      {"empty file", "", "", -1, -1},
+      {"key and value on the next line", "a star at the end *\npawn_value 120\n",
+       "\n[morvala] pawn value   = 120\n", 120, -1},
+      {"key and value on separate lines", "*\n\npawn_value\n\n  130 rest\n",
+       "\n[morvala] pawn value   = 130\n", 130, -1},
+      {"a key twice: the later wins", "* pawn_value 100 * pawn_value 110\n",
+       "\n[morvala] pawn value   = 100\n\n[morvala] pawn value   = 110\n", 110, -1},
+      {"unknown keys are skipped with their value", "* pawn_worth 100 * knight_value 300\n",
+       "\n[morvala] knight value = 300\n", -1, 300},
+      {"a value that is not a number is 0", "* pawn_value lots\n", "", 0, -1},
+      {"digits up to the first other character", "* pawn_value +125abc\n",
+       "\n[morvala] pawn value   = 125\n", 125, -1},
+      {"a star without a value at the end", "* knight_value 300\n* pawn_value",
+       "\n[morvala] knight value = 300\n", -1, 300},
+      {"a star at the very end", "* knight_value 300 *", "\n[morvala] knight value = 300\n", -1,
+       300},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    state.Restore();
+    middleValue[0] = 140;
+    middleValue[1] = 400;
+    std::string path;
+    std::string out = ReadText(c.file, &path);
+    EXPECT_EQ(out, Found(path) + c.messages + done);
+    EXPECT_EQ(middleValue[0], c.pawn < 0 ? 140 : c.pawn);
+    EXPECT_EQ(middleValue[1], c.knight < 0 ? 400 : c.knight);
+  }
+  // Comments change nothing at all, and neither does a missing file.
+  state.Restore();
+  ReadText("just words, pawn_value 1, use_resign 1\n");
+  EXPECT_EQ(state.Changed(), "");
+  testing::internal::CaptureStdout();
+  ReadSettings("/nonexistent/morvala.ini");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nNo /nonexistent/morvala.ini file found - setting internal default values.\n\n");
+  EXPECT_EQ(state.Changed(), "");
+}
+
+TEST(Settings, OversizeKeysAndValuesAreSkipped) {
+  SettingsState state;
+  const std::string digits3999 = std::string(3996, '0') + "123";
+  struct Case {
+    const char *name;
+    std::string file;
+    std::string messages;
+    int32_t pawn;  // -1: unchanged
+  } cases[] = {
+      {"a key of 200 characters", "* " + std::string(200, 'k') + " 100\n* knight_value 300\n",
+       "\n[morvala] knight value = 300\n", -1},
+      {"a known key lengthened past 119 characters",
+       "* pawn_value" + std::string(120, '_') + " 100\n* knight_value 300\n",
+       "\n[morvala] knight value = 300\n", -1},
+      {"a value of 5000 characters",
+       "* pawn_value " + std::string(5000, '7') + "\n* knight_value 300\n",
+       "\n[morvala] knight value = 300\n", -1},
+      {"a value of 4000 characters", "* pawn_value 1" + digits3999 + "\n* knight_value 300\n",
+       "\n[morvala] knight value = 300\n", -1},
+      {"a value of 3999 characters", "* pawn_value " + digits3999 + "\n* knight_value 300\n",
+       "\n[morvala] pawn value   = 123\n\n[morvala] knight value = 300\n", 123},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    state.Restore();
+    middleValue[0] = 140;
+    std::string path;
+    std::string out = ReadText(c.file, &path);
+    EXPECT_EQ(out, Found(path) + c.messages + done);
+    EXPECT_EQ(middleValue[0], c.pawn < 0 ? 140 : c.pawn);
+    EXPECT_EQ(middleValue[1], 300);
+  }
+}
+
+TEST(Settings, HashSizeChoosesTheTableAndLocksOutMemory) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string ini;
+    std::string input;
+    std::vector<int> bits;
+    bool unsupported;
+  } cases[] = {
+      {"32 megabytes",
+       {},
+       "* use_hashsize 32\n",
+       "memory 3\nnew\nmemory 3\nnew\n",
+       {19, 19},
+       false},
+      {"3 megabytes", {}, "* use_hashsize 3\n", "new\n", {16}, false},
+      {"82 megabytes", {}, "* use_hashsize 82\n", "new\n", {22}, false},
+      {"over a switch", {"-hash-3"}, "* use_hashsize 22\n", "new\n", {20}, false},
+      {"40 megabytes is not supported",
+       {},
+       "* use_hashsize 40\n",
+       "memory 3\nnew\nmemory 20\nnew\n",
+       {16, 20},
+       true},
+      {"not supported after a switch", {"-hash-12"}, "* use_hashsize 40\n", "new\n", {18}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "morvala.ini", c.ini);
+    std::string out = RunEngine("xboard\n" + c.input, c.args, dir);
+    std::vector<int> bits;
+    for (const std::string &line : SplitLines(out))
+      if (line.rfind("Choosing default nrTtBits ", 0) == 0)
+        bits.push_back(std::stoi(line.substr(26)));
+    EXPECT_EQ(bits, c.bits) << out;
+    EXPECT_EQ(Contains(out,
+                       "\n[morvala] using hashsize 40mb selected\n"
+                       "[morvala] hash size selected not supported\n"
+                       "[morvala] using default 32mb hash size\n"),
+              c.unsupported)
+        << out;
+  }
+}
+
+TEST(Settings, TimeAdjustReachesEveryNewGame) {
+  // Game initialisation copies the configured adjustment; the clock commands then add to the
+  // game's copy only.
+  SettingsState state;
+  int32_t savedAdjust = timeAdjust, savedLevel = levelMoves, savedOtim = otimUnits;
+  std::string dir = MakeTempDir();
+  WriteFile(dir, "morvala.ini", "* time_adjust 100\n");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  setenv("MORVALA_KEY_SEED", "0", 1);
+  testing::internal::CaptureStdout();
+  InitialiseGame();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(timeAdjust, 100);
+  levelMoves = 40;
+  SetOpponentClock(30000);
+  SetBudgetFromClock(30000, 0);
+  EXPECT_EQ(timeBudgetMs, 30000 * 180 / 600);
+  SetBudgetFromClock(18000, 40);
+  EXPECT_EQ(timeAdjust, 110);
+  EXPECT_EQ(configuredTimeAdjust, 100);
+  testing::internal::CaptureStdout();
+  InitialiseGame();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(timeAdjust, 100);
+  unsetenv("MORVALA_KEY_SEED");
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_TRUE(Contains(out, "\n[morvala] time adjust  = 100\n")) << out;
+  timeAdjust = savedAdjust;
+  levelMoves = savedLevel;
+  otimUnits = savedOtim;
+}
+
+namespace {
+
+// An engine process in `dir` that the test feeds line by line.
+struct Session {
+  pid_t pid = -1;
+  int toEngine = -1, fromEngine = -1;
+  std::string output;
+  void (*savedPipeHandler)(int) = nullptr;
+};
+
+Session StartSession(const std::string &dir) {
+  Session s;
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return s;
+  s.savedPipeHandler = signal(SIGPIPE, SIG_IGN);  // a failing engine must not end the tests
+  s.pid = fork();
+  if (s.pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("MORVALA_KEY_SEED", "1", 1);
+    execl(MORVALA_BINARY, MORVALA_BINARY, (char *)nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  s.toEngine = in[1];
+  s.fromEngine = out[0];
+  return s;
+}
+
+// Sends `text` and reads until `marker` arrives; returns the output that came with it.
+std::string Exchange(Session &s, const std::string &text, const std::string &marker) {
+  if (write(s.toEngine, text.data(), text.size()) != (ssize_t)text.size()) return "";
+  size_t start = s.output.size();
+  while (s.output.find(marker, start) == std::string::npos) {
+    pollfd p = {s.fromEngine, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) break;
+    char buffer[4096];
+    ssize_t n = read(s.fromEngine, buffer, sizeof buffer);
+    if (n <= 0) break;
+    s.output.append(buffer, (size_t)n);
+  }
+  return s.output.substr(start);
+}
+
+void EndSession(Session &s) {
+  close(s.toEngine);
+  char buffer[4096];
+  while (read(s.fromEngine, buffer, sizeof buffer) > 0) {
+  }
+  close(s.fromEngine);
+  int status;
+  waitpid(s.pid, &status, 0);
+  signal(SIGPIPE, s.savedPipeHandler);
+}
+
+}  // namespace
+
+TEST(Settings, EveryNewGameReadsTheFileAgain) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir, "morvala.ini", "* pawn_value 100\n");
+  Session s = StartSession(dir);
+  std::string first = Exchange(s, "xboard\nnew\nping 1\n", "pong 1\n");
+  WriteFile(dir, "morvala.ini", "* knight_value 300\n");
+  std::string second = Exchange(s, "new\nping 2\n", "pong 2\n");
+  EXPECT_EQ(unlink((dir + "/morvala.ini").c_str()), 0);
+  std::string third = Exchange(s, "new\nping 3\n", "pong 3\n");
+  EndSession(s);
+  EXPECT_EQ(
+      SettingsPart(first),
+      "\nmorvala.ini found. Loading values....   \n\n\n[morvala] pawn value   = 100\n\ndone. \n\n");
+  EXPECT_EQ(SettingsPart(second),
+            "\nmorvala.ini found. Loading values....   \n\n"
+            "\n[morvala] knight value = 300\n\ndone. \n\n");
+  EXPECT_EQ(SettingsPart(third),
+            "\nNo morvala.ini file found - setting internal default values.\n\n");
+}

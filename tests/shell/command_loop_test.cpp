@@ -1,0 +1,451 @@
+// The command loop: handshake, the memory command, unknown words and their errors, missing
+// numbers, long lines, server chat, and the clock commands with the budget they give.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/move_text.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support.h"
+
+namespace {
+
+const char *const handshakeReply = "feature done=0\n";
+const char *const terminating = "\nmorvala terminating!\n";
+
+// What the engine printed after its reply to "xboard" (empty when it never replied).
+std::string AfterHandshake(const std::string &out) {
+  size_t at = out.find(handshakeReply);
+  return at == std::string::npos ? "" : out.substr(at + strlen(handshakeReply));
+}
+
+// The lines of `out` that begin with one of the prefixes, in order.
+std::vector<std::string> LinesStartingWith(const std::string &out,
+                                           const std::vector<std::string> &prefixes) {
+  std::vector<std::string> found;
+  for (const std::string &line : SplitLines(out))
+    for (const std::string &p : prefixes)
+      if (line.compare(0, p.size(), p) == 0) {
+        found.push_back(line);
+        break;
+      }
+  return found;
+}
+
+// The table sizes that the "new" commands of one run allocated, in order.
+std::vector<int> AllocatedBits(const std::string &out) {
+  std::vector<int> bits;
+  for (const std::string &line : LinesStartingWith(out, {"Choosing default nrTtBits "}))
+    bits.push_back(std::stoi(line.substr(strlen("Choosing default nrTtBits "))));
+  return bits;
+}
+
+// Saves the values the command loop reads and writes, and puts them back afterwards, so that
+// the loop can run inside the test process.
+struct LoopState {
+  int force = forceMode, xboard = xboardMode, ics = icsMode, analyze = analyzeMode, posting = post;
+  int pending = drawOfferPending;
+  uint8_t side = engineSide;
+  int32_t budget = timeBudgetMs, units = timeUnits, otim = otimUnits, lead = leadBonus;
+  int32_t factor = movesFactor, adjust = timeAdjust, level = levelMoves, moves = moveCount;
+  int32_t bits = requestedTtBits, unset = hashSizeUnset;
+  int8_t depth = maxDepth;
+  int16_t score = lastScore;
+  ~LoopState() {
+    forceMode = force;
+    xboardMode = xboard;
+    icsMode = ics;
+    analyzeMode = analyze;
+    post = posting;
+    drawOfferPending = pending;
+    engineSide = side;
+    timeBudgetMs = budget;
+    timeUnits = units;
+    otimUnits = otim;
+    leadBonus = lead;
+    movesFactor = factor;
+    timeAdjust = adjust;
+    levelMoves = level;
+    moveCount = moves;
+    requestedTtBits = bits;
+    hashSizeUnset = unset;
+    maxDepth = depth;
+    lastScore = score;
+  }
+};
+
+// Runs this process's command loop in xboard mode with `input` as its standard input (no
+// "new", no "quit": those would initialise a game here or end the test process) and returns
+// what it printed.
+std::string RunLoop(const std::string &input) {
+  std::string path = MakeTempDir() + "/input.txt";
+  std::ofstream(path, std::ios::binary) << input;
+  analyzeMode = 0;
+  xboardMode = 1;
+  int savedInput = dup(0);
+  if (!freopen(path.c_str(), "r", stdin)) {
+    ADD_FAILURE() << "cannot read " << path;
+    return "";
+  }
+  testing::internal::CaptureStdout();
+  CommandLoop();
+  std::string out = testing::internal::GetCapturedStdout();
+  dup2(savedInput, 0);
+  close(savedInput);
+  clearerr(stdin);
+  return out;
+}
+
+}  // namespace
+
+TEST(Protocol, HandshakeFeaturesAndPing) {
+  std::string out = RunEngine("xboard\nprotover 2\nping 7\nquit\n");
+  std::string features = std::string("feature colors=1\n") + "feature myname=\"MorVala " +
+                         engineVersion + " by Dravik\"\n" +
+                         "feature time=1\n"
+                         "feature pause=0\n"
+                         "feature sigint=0\n"
+                         "feature sigterm=0\n"
+                         "feature reuse=0\n"
+                         "feature draw=1\n"
+                         "feature random=0\n"
+                         "feature variants=\"normal\"\n"
+                         "feature setboard=0\n"
+                         "feature ping=1\n"
+                         "feature ics=1\n"
+                         "feature memory=1\n"
+                         "feature name=1\n"
+                         "feature analyze=1\n"
+                         "feature done=1\n";
+  EXPECT_TRUE(Contains(out, "\n> feature done=0\n")) << out;
+  EXPECT_EQ(AfterHandshake(out), features + "pong 7\n" + terminating);
+}
+
+TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
+  // What xboard 4.9.1 sends before its first "go" when the engine plays White.
+  const char *const session =
+      "xboard\nprotover 2\naccepted myname\naccepted memory\naccepted exclude\n"
+      "accepted setboard\naccepted xedit\naccepted ping\naccepted done\naccepted variants\n"
+      "accepted done\nmemory 36\nnew\nrandom\nlevel 40 0:20 0\npost\nhard\neasy\nping 1\n"
+      "force\nping 2\nmemory 36\nnew\nrandom\nlevel 40 0:20 0\npost\nhard\neasy\nping 3\n"
+      "force\ncomputer\nblack\ntime 2000\notim 2000\nwhite\n";
+  std::string out = RunEngine(session);
+  EXPECT_EQ(LinesStartingWith(out, {"Error", "ERROR", "move ", "tellics"}).size(), 0u) << out;
+  EXPECT_EQ(LinesStartingWith(out, {"pong"}),
+            (std::vector<std::string>{"pong 1", "pong 2", "pong 3"}));
+  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), {"feature"}).size(), 17u) << out;
+  EXPECT_EQ(AllocatedBits(out), (std::vector<int>{19, 19})) << out;
+  EXPECT_FALSE(Contains(AfterHandshake(out), "\n> ")) << out;
+}
+
+TEST(Protocol, MemorySizesMapToTableExponents) {
+  // Each size is followed by "new", which allocates the table it asked for; sizes above 199
+  // leave the previous request standing.
+  struct Case {
+    int megabytes;
+    int bits;
+  } cases[] = {
+      {3, 16},  {4, 16},  {0, 16},   {-7, 16},  {5, 17},   {6, 17},   {9, 17},  {10, 18},  {16, 18},
+      {17, 18}, {18, 20}, {22, 20},  {25, 20},  {26, 19},  {32, 19},  {40, 19}, {49, 19},  {50, 22},
+      {84, 22}, {99, 22}, {100, 23}, {164, 23}, {199, 23}, {200, 23}, {3, 16},  {500, 16}, {20, 20},
+  };
+  std::string input = "xboard\n";
+  std::vector<int> expected;
+  for (const Case &c : cases) {
+    input += "memory " + std::to_string(c.megabytes) + "\nnew\n";
+    expected.push_back(c.bits);
+  }
+  EXPECT_EQ(AllocatedBits(RunEngine(input)), expected);
+}
+
+TEST(Protocol, MemoryWaitsForTheNextNewAndYieldsToOtherChoices) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string ini;
+    std::string input;
+    std::vector<int> bits;
+  } cases[] = {
+      {"takes effect at the next new", {}, "", "new\nmemory 3\nping 1\nnew\n", {19, 16}},
+      {"ignored after a switch", {"-hash-3"}, "", "memory 20\nnew\nmemory\nnew\n", {16, 16}},
+      {"ignored after the settings chose",
+       {},
+       "* use_hashsize 12\n",
+       "memory 3\nnew\nmemory 20\nnew\n",
+       {18, 18}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = MakeTempDir();
+    if (!c.ini.empty()) WriteFile(dir, "morvala.ini", c.ini);
+    std::string out = AfterHandshake(RunEngine("xboard\n" + c.input, c.args, dir));
+    EXPECT_EQ(AllocatedBits(out), c.bits) << out;
+    EXPECT_EQ(LinesStartingWith(out, {"Error"}).size(), 0u) << out;
+  }
+  // "memory" itself prints nothing: the line after the first table comes straight from ping.
+  std::string out = AfterHandshake(RunEngine("xboard\nnew\nmemory 3\nping 1\n"));
+  EXPECT_TRUE(Contains(out, " bytes\npong 1\n")) << out;
+}
+
+TEST(Protocol, UnknownWordsAreErrorsOnlyOnceAMoveWasMade) {
+  // Words with a letter that cannot occur in a move are not moves; before the first move
+  // they are dropped without a reply.
+  std::string out = AfterHandshake(RunEngine(
+      "xboard\nfoo\nusermove e2e4\nnew\nforce\nfoo\nPing 1\ne2e4\nfoo\nusermove e2e4\nPing 1\n"
+      "whispered x\nheardkibitz x\nheardshout x\nheardsshout x\nrating 2100 1900\neasy\nhard\n"
+      "accepted x\nrejected x\ncomputer\nrandom\npost\nnopost\nhello world\nquit\n"));
+  EXPECT_EQ(
+      LinesStartingWith(out, {"Error"}),
+      (std::vector<std::string>{"Error (unknown command): foo", "Error (unknown command): usermove",
+                                "Error (unknown command): Ping", "Error (unknown command): hello"}))
+      << out;
+}
+
+TEST(Protocol, OnlyTheNormalVariantIsAccepted) {
+  std::string out = AfterHandshake(RunEngine("xboard\nvariant normal\nvariant suicide\nping 1\n"));
+  EXPECT_EQ(out, std::string("Error (unsupported variant):suicide\npong 1\n") +
+                     "Allocated move lists: 0\nAllocated path moves: 0\n");
+}
+
+TEST(Protocol, SdPrintsTheDepthAndLetsDepthDecide) {
+  std::string out = AfterHandshake(RunEngine("xboard\nsd 6\nquit\n"));
+  EXPECT_EQ(out, std::string("\ndepth set to 6\n") + terminating);
+
+  LoopState saved;
+  timeBudgetMs = 0;
+  out = RunLoop("sd 6\n");
+  EXPECT_EQ(maxDepth, 6);
+  EXPECT_EQ(timeBudgetMs, 33554432);
+  // The depth is kept as a signed byte; the message shows the number as given.
+  out = RunLoop("sd 300\n");
+  EXPECT_EQ(out, "\ndepth set to 300\n");
+  EXPECT_EQ(maxDepth, 44);
+}
+
+TEST(Protocol, MissingNumbersAreReportedAndLeaveTheirTargets) {
+  LoopState saved;
+  timeBudgetMs = 1234;
+  maxDepth = 33;
+  levelMoves = 17;
+  otimUnits = 55;
+  timeUnits = 66;
+  movesFactor = 77;
+  timeAdjust = 88;
+  requestedTtBits = 18;
+  hashSizeUnset = 1;
+  moveCount = 0;
+  std::string out = RunLoop(
+      "sd\nsd x\nst\nst soon\ntime\ntime abc\nlevel\nlevel x 5 0\n"
+      "ping\nmemory\nmemory lots\notim\n");
+  EXPECT_EQ(out,
+            "Error (missing number): sd\n"
+            "Error (missing number): sd\n"
+            "Error (missing number): st\n"
+            "Error (missing number): st\n"
+            "Error (missing number): time\n"
+            "Error (missing number): time\n"
+            "Error (missing number): level\n"
+            "Error (missing number): level\n"
+            "Error (missing number): ping\n"
+            "Error (missing number): memory\n"
+            "Error (missing number): memory\n"
+            "Error (missing number): otim\n");
+  EXPECT_EQ(timeBudgetMs, 1234);
+  EXPECT_EQ(maxDepth, 33);
+  EXPECT_EQ(levelMoves, 17);
+  EXPECT_EQ(otimUnits, 55);
+  EXPECT_EQ(timeUnits, 66);
+  EXPECT_EQ(movesFactor, 77);
+  EXPECT_EQ(timeAdjust, 88);
+  EXPECT_EQ(requestedTtBits, 18);
+}
+
+TEST(Protocol, LongLinesAreReadInPiecesOf255Characters) {
+  auto padded = [](const std::string &text) { return text + std::string(255 - text.size(), ' '); };
+  struct Case {
+    const char *name;
+    std::string lines;  // sent after a game start and one move
+    std::vector<std::string> replies;
+  } cases[] = {
+      {"the rest after 255 characters is the next line",
+       padded("ping 1") + "ping 2\n",
+       {"pong 1", "pong 2"}},
+      {"three pieces",
+       padded("ping 3") + padded("ping 4") + "ping 5\n",
+       {"pong 3", "pong 4", "pong 5"}},
+      {"a line end after 255 characters is an empty line",
+       padded("ping 6") + "\nping 7\n",
+       {"pong 6", "pong 7"}},
+      {"each piece gets its own error",
+       std::string(255, 'z') + "zz\n",
+       {"Error (unknown command): " + std::string(255, 'z'), "Error (unknown command): zz"}},
+      {"254 characters and the line end are one line",
+       std::string(254, 'z') + "\nping 8\n",
+       {"Error (unknown command): " + std::string(254, 'z'), "pong 8"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = RunEngine("xboard\nnew\nforce\ne2e4\n" + c.lines + "quit\n");
+    EXPECT_EQ(LinesStartingWith(out, {"pong", "Error"}), c.replies) << out;
+  }
+  // Before "xboard" each piece is a line of its own and gets its own prompt.
+  std::string out = RunEngine(padded("ping 1") + "ping 2\nquit\n");
+  EXPECT_TRUE(Contains(out, "\n> \n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
+}
+
+TEST(Protocol, ChatLinesFollowServerMode) {
+  const std::string declined =
+      "\ndraw offer declined!\nMorVala is still optimistic about it's chances\nto win!\n";
+  const std::string declinedTells =
+      "tellics say draw offer declined!\ntellics say still optimistic about my chances\n";
+  struct Case {
+    const char *input;
+    std::string reply;  // everything printed between the handshake and "quit"
+  } cases[] = {
+      {"draw\n", declined},
+      {"ics chess.example\ndraw\n", declined + declinedTells},
+      {"ics\ndraw\n", declined + declinedTells},
+      {"ics -\ndraw\n", declined},
+      {"ics chess.example\nics -\ndraw\n", declined},
+      {"name Fred Bloggs\n", "opponent's name is Fred\n"},
+      {"ics chess.example\nname Fred Bloggs\n",
+       "opponent's name is Fred\ntellics say Morvala is playing Fred\n"},
+      {"told hello there\n", "tellics kibitz hello there\n\ntellics draw\n"},
+      {"ics chess.example\ntold hello there\n", "tellics kibitz hello there\n\ntellics draw\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string out = AfterHandshake(RunEngine(std::string("xboard\n") + c.input + "quit\n"));
+    EXPECT_EQ(out.substr(0, c.reply.size()), c.reply);
+    EXPECT_EQ(out.substr(c.reply.size()).rfind(terminating, 0), 0u) << out;
+  }
+  // A new game greets the server, and only the server.
+  const char *const thanks = " bytes\ntellics say Thanks for playing me!\n";
+  EXPECT_TRUE(Contains(RunEngine("xboard\nics chess.example\nnew\n"), thanks));
+  EXPECT_FALSE(Contains(RunEngine("xboard\nics chess.example\nics -\nnew\n"), "Thanks"));
+}
+
+TEST(Protocol, DrawOfferIsAcceptedWhenLostOrWhenADrawIsPending) {
+  struct Case {
+    int16_t score;
+    int pending;
+    int ics;
+    std::string reply;
+  } cases[] = {
+      {-300, 0, 0, "\noffer draw\n"},
+      {-1000, 0, 0, "\noffer draw\n"},
+      {-300, 0, 1, "\noffer draw\ntellics say offer draw\n"},
+      {0, 1, 0, "\noffer draw\n"},
+      {-299, 0, 0,
+       "\ndraw offer declined!\nMorVala is still optimistic about it's chances\nto win!\n"},
+      {500, 0, 0,
+       "\ndraw offer declined!\nMorVala is still optimistic about it's chances\nto win!\n"},
+  };
+  LoopState saved;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.score);
+    lastScore = c.score;
+    drawOfferPending = c.pending;
+    icsMode = c.ics;
+    EXPECT_EQ(RunLoop("draw\n"), c.reply);
+  }
+}
+
+TEST(TimeControl, WorkedBudgetsOfAFortyMoveControl) {
+  // Equal clocks, adjustment 60; the rows follow each other as in one game.
+  LoopState saved;
+  timeAdjust = 60;
+  levelMoves = 40;
+  movesFactor = 0;
+  struct Case {
+    int32_t clock;
+    int32_t moves;
+    int32_t factor;
+    int32_t adjust;
+    int32_t budget;
+  } cases[] = {
+      {30000, 0, 80, 60, 7000},  {28000, 10, 70, 60, 6066}, {18000, 39, 41, 60, 3030},
+      {18000, 40, 41, 70, 3330}, {12000, 60, 41, 70, 2220},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.clock);
+    SetOpponentClock(c.clock);
+    SetBudgetFromClock(c.clock, c.moves);
+    EXPECT_EQ(leadBonus, 0);
+    EXPECT_EQ(movesFactor, c.factor);
+    EXPECT_EQ(timeAdjust, c.adjust);
+    EXPECT_EQ(timeBudgetMs, c.budget);
+  }
+}
+
+TEST(TimeControl, LeadOverTheOpponentAndUnusualClocks) {
+  LoopState saved;
+  struct Case {
+    const char *name;
+    int32_t opponent;  // -1: no otim since process start
+    int32_t clock;
+    int32_t moves;
+    int32_t lead;
+    int32_t factor;
+    int32_t budget;
+  } cases[] = {
+      {"ahead by 6000", 24000, 30000, 0, 7, 87, 7700},
+      {"no opponent clock", -1, 30000, 0, 35, 115, 10500},
+      {"behind on the clock", 30000, 24000, 0, 0, 80, 5600},
+      {"sd then small clocks", 500, 500, 0, 0, 80, 116},
+      {"a clock that has run out", 0, -600, 0, 0, 80, -140},
+      {"a product beyond 32 bits", 20000000, 20000000, 0, 0, 80, 4666666},
+      {"first clock after the control", 30000, 30000, 45, 0, 0, 3000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    timeAdjust = 60;
+    levelMoves = 40;
+    movesFactor = 0;
+    otimUnits = 0;
+    if (c.opponent >= 0) SetOpponentClock(c.opponent);
+    SetBudgetFromClock(c.clock, c.moves);
+    EXPECT_EQ(leadBonus, c.lead);
+    EXPECT_EQ(movesFactor, c.factor);
+    EXPECT_EQ(timeBudgetMs, c.budget);
+  }
+}
+
+TEST(TimeControl, ClockCommandsSetTheBudget) {
+  LoopState saved;
+  struct Case {
+    const char *lines;
+    int32_t budget;
+    int32_t level;
+    int32_t otim;
+  } cases[] = {
+      {"st 5\n", 5000, 40, 0},
+      {"st 5\notim 30000\ntime 30000\n", 7000, 40, 5000},
+      {"sd 6\notim 500\ntime 500\n", 116, 40, 83},
+      {"otim 24000\ntime 30000\nst 2\n", 2000, 40, 4000},
+      {"level 17 5 0\nlevel 0 5 0\n", 0, 40, 0},
+      {"level 30 5 0\notim 30000\ntime 30000\n", 6000, 30, 5000},
+      {"level 40 0:20 0\notim 2000\ntime 2000\n", 466, 40, 333},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines);
+    timeBudgetMs = 0;
+    timeAdjust = 60;
+    levelMoves = 40;
+    movesFactor = 0;
+    otimUnits = 0;
+    moveCount = 0;
+    RunLoop(c.lines);
+    EXPECT_EQ(timeBudgetMs, c.budget);
+    EXPECT_EQ(levelMoves, c.level);
+    EXPECT_EQ(otimUnits, c.otim);
+  }
+}

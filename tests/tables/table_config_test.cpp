@@ -1,0 +1,179 @@
+// Table configuration as every new game prints and applies it: the defaults and settings block,
+// the keep method the settings select, the size and index bits, and a table that starts empty.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "board/board.h"
+#include "board/counters.h"
+#include "settings/settings.h"
+#include "support.h"
+#include "tables/transposition.h"
+
+namespace {
+
+// What one table initialisation prints for a table of 2^bits entries.
+std::string TableBlock(int bits, const std::string &keep) {
+  unsigned long entries = 1ul << bits;
+  return "Choosing default transpo 1\n"
+         "Choosing default ref 1\n"
+         "Choosing default nrTtBits " +
+         std::to_string(bits) +
+         "\n"
+         "Choosing default twoLevelTable 1\n"
+         "Choosing default ttValue 1\n"
+         "Choosing default ttMove 1\n"
+         "Choosing default timeStamp 1\n"
+         "Choosing default useFlag 1\n"
+         "\nSettings\n"
+         "--------\n"
+         "Refutation table   : true\n"
+         "Transposition table: true\n"
+         "\nClearing entries with age 721 ply\n"
+         "Keepmethod   : " +
+         keep +
+         "\n"
+         "TwoLevelTable: true\n"
+         "UseTtValue   : true\n"
+         "UseTtMove    : true\n"
+         "useFlag      : true\n"
+         "timeStamp    : true\n"
+         "Initializing transposition table (" +
+         std::to_string(entries) + " entries * 20) --> " + std::to_string(entries * 20) +
+         " bytes\n";
+}
+
+const char *const noSettings = "\nNo morvala.ini file found - setting internal default values.\n\n";
+
+// The table values that in-process tests change, put back afterwards with a table of the size
+// that was requested before.
+struct TableState {
+  int32_t bits = requestedTtBits;
+  uint8_t keep = keepMethod;
+  int32_t keepNew = useKeepNew, keepBig1 = useKeepBig1, keepBigAll = useKeepBigAll;
+  int32_t keepDeep = useKeepDeep, keepOld = useKeepOld;
+  ~TableState() {
+    requestedTtBits = bits;
+    useKeepNew = keepNew;
+    useKeepBig1 = keepBig1;
+    useKeepBigAll = keepBigAll;
+    useKeepDeep = keepDeep;
+    useKeepOld = keepOld;
+    testing::internal::CaptureStdout();
+    InitTranspositionTable();
+    testing::internal::GetCapturedStdout();
+    keepMethod = keep;
+  }
+};
+
+std::string InitTable() {
+  testing::internal::CaptureStdout();
+  InitTranspositionTable();
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(TableConfig, EveryNewPrintsTheDefaultBlockAndAFreshTable) {
+  std::string out = RunEngine("xboard\nnew\nnew\nquit\n");
+  std::string game =
+      std::string(noSettings) + "\n" + TableBlock(19, "New");  // the reset writes "\n"
+  EXPECT_EQ(out.substr(out.find("feature done=0\n") + 15),
+            game + game + "\nmorvala terminating!\n");
+}
+
+TEST(TableConfig, KeepMethodFollowsTheFirstSwitchOfTheSettings) {
+  // Order of precedence: New, Big1, BigAll, Deep, Old; New is on unless the file turns it off.
+  struct Case {
+    const char *ini;
+    const char *keep;
+  } cases[] = {
+      {"* Use_New 0\n* Use_Deep 1\n", "Deep"},
+      {"* Use_New 0\n* Use_Deep 1\n* Use_Old 1\n", "Deep"},
+      {"* Use_New 0\n* Use_Old 1\n", "Old"},
+      {"* Use_New 0\n* Use_Old 1\n* Use_BigAll 1\n* Use_Deep 1\n", "BigAll"},
+      {"* Use_New 0\n* Use_BigAll 1\n* Use_Big1 1\n", "Big1"},
+      {"* Use_Deep 1\n* Use_Old 1\n* Use_Big1 1\n", "New"},
+      {"* Use_New 0\n", "New"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ini);
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "morvala.ini", c.ini);
+    std::string out = RunEngine("xboard\nnew\nquit\n", {}, dir);
+    EXPECT_TRUE(Contains(out, "\nKeepmethod   : " + std::string(c.keep) + "\n")) << out;
+  }
+}
+
+TEST(TableConfig, KeepMethodStaysWhenNoSwitchIsSet) {
+  TableState saved;
+  requestedTtBits = 16;
+  useKeepNew = useKeepBig1 = useKeepBigAll = useKeepDeep = 0;
+  useKeepOld = 1;
+  InitTable();
+  EXPECT_EQ(keepMethod, KEEP_OLD);
+  useKeepOld = 0;
+  EXPECT_TRUE(Contains(InitTable(), "\nKeepmethod   : Old\n"));
+  EXPECT_EQ(keepMethod, KEEP_OLD);
+}
+
+TEST(TableConfig, SizeGivesTheEntriesAndTheIndexBitsOfOneLevel) {
+  TableState saved;
+  useKeepNew = 1;
+  struct Case {
+    int32_t requested;
+    int bits;
+  } cases[] = {{0, 19}, {16, 16}, {17, 17}, {20, 20}, {16 + 256, 16}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.requested);
+    requestedTtBits = c.requested;
+    EXPECT_EQ(InitTable(), TableBlock(c.bits, "New"));
+    EXPECT_EQ(nrTtBits, c.bits - 1);
+    EXPECT_EQ(TableEntryCount(), 1u << c.bits);
+  }
+  // 2^31 entries cannot be counted: the size is refused and the default is allocated.
+  requestedTtBits = 31;
+  InitTable();
+  EXPECT_EQ(nrTtBits, 18);
+  EXPECT_EQ(TableEntryCount(), 1u << 19);
+}
+
+TEST(TableConfig, TooFewIndexBitsEndTheProgram) {
+  TableState saved;
+  requestedTtBits = 7;  // one level of 2^6 slots
+  // The message goes to standard output; the dying process sends it to standard error instead.
+  EXPECT_EXIT(
+      {
+        fflush(stdout);
+        dup2(2, 1);
+        InitTranspositionTable();
+      },
+      testing::ExitedWithCode(0), "\nERROR: nrTtBits must be at least 7\\.\n");
+}
+
+TEST(TableConfig, NoEntrySurvivesANewTable) {
+  TableState saved;
+  InitEngineForTests(10);
+  startPly = gamePly;
+  const Move move = {MakeSquare(7, 1), MakeSquare(6, 3), 0, 0, 0};
+  // Two positions with the same index fill both levels.
+  const HashKey keys[2] = {{0x00000123u, 1u}, {0x7FFFF123u, 2u}};
+  for (const HashKey &k : keys) {
+    hashKeyHistory[gamePly] = k;
+    StoreTable(4, BOUND_EXACT, 25, move, 100);
+  }
+  ProbeResult result;
+  for (const HashKey &k : keys) {
+    hashKeyHistory[gamePly] = k;
+    EXPECT_TRUE(ProbeTable(result));
+  }
+  requestedTtBits = 10;
+  InitTable();
+  for (const HashKey &k : keys) {
+    hashKeyHistory[gamePly] = k;
+    EXPECT_FALSE(ProbeTable(result));
+  }
+  EXPECT_EQ(CountFilledEntries(), 0u);
+}
