@@ -97,6 +97,9 @@ struct LineBits {
 };
 static constexpr LineBits lineBit;
 
+static Square pinnedSquares[8];  // squares the last pin pass gave a direction
+static int nrPinned;
+
 // Fills pinDirection for the pieces of the side to move and the checkers of its king. Only the
 // lines on which an enemy slider of the matching kind stands can hold a pin or a check, so only
 // those are walked, in the fixed direction order.
@@ -105,7 +108,10 @@ void ComputePinsAndChecks() {
   int o = s ^ 1;
   Square k = kingSquare[s];
   checkers[0].step = checkers[1].step = 0;
-  for (int i = 0; i < nrPieces[s]; i++) pinDirection[pieceList[s][i].square] = 0;
+  // Only the squares pinned by the previous pass hold a direction, so only those are cleared;
+  // every other square already reads 0.
+  for (int i = 0; i < nrPinned; i++) pinDirection[pinnedSquares[i]] = 0;
+  nrPinned = 0;
   int n = 0;
   if (k == 0) {  // a colour without a king (set-up positions): no pins, no checks
     nrCheckers = 0;
@@ -132,7 +138,10 @@ void ComputePinsAndChecks() {
     if (cell == OFF_BOARD) continue;
     if ((cell & 1) == s) {
       Square r = FirstOccupied(q, step);
-      if (board[r] == slider || board[r] == diagonal2) pinDirection[q] = (int16_t)step;
+      if (board[r] == slider || board[r] == diagonal2) {
+        pinDirection[q] = (int16_t)step;
+        pinnedSquares[nrPinned++] = q;
+      }
     } else if (cell == slider || cell == diagonal2) {
       if (n < 2) checkers[n] = Checker{q, (int16_t)step};
       n++;
