@@ -1,0 +1,253 @@
+// The key generator against the C library's own 48-bit generator, the key tables, the
+// uniqueness report and the key of the start position.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/hash_keys.h"
+#include "board/make_move.h"
+#include "board/move_gen.h"
+#include "support.h"
+
+static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
+
+// Every key in drawing order: per file a..h, per rank 1..8, the twelve piece keys (pawn White,
+// pawn Black, knight White, ... king Black), then the file's en-passant key; after the files
+// the side-to-move key and the castling keys White short, White long, Black short, Black long.
+static std::vector<HashKey *> KeysInDrawingOrder() {
+  HashKey(*tables[6])[153] = {pawnHashTable, knightHashTable, bishopHashTable,
+                              rookHashTable, queenHashTable, kingHashTable};
+  std::vector<HashKey *> keys;
+  for (int file = 1; file <= 8; file++) {
+    for (int rank = 1; rank <= 8; rank++) {
+      Square s = MakeSquare(file, rank);
+      for (int type = 0; type < 6; type++) {
+        keys.push_back(&tables[type][WHITE][s]);
+        keys.push_back(&tables[type][BLACK][s]);
+      }
+    }
+    keys.push_back(&enPassantHashTable[file]);
+  }
+  keys.push_back(&movedHash);
+  keys.push_back(&castlingHashTable[WHITE][0]);
+  keys.push_back(&castlingHashTable[WHITE][1]);
+  keys.push_back(&castlingHashTable[BLACK][0]);
+  keys.push_back(&castlingHashTable[BLACK][1]);
+  return keys;
+}
+
+static void SeedOracle(unsigned short x[3], uint32_t seed) {
+  x[0] = 0x330E;
+  x[1] = (unsigned short)(seed & 0xFFFF);
+  x[2] = (unsigned short)(seed >> 16);
+}
+
+// One key half as the engine forms it from a draw, but drawn from the C library's erand48.
+static uint32_t OracleHalf(unsigned short x[3]) {
+  uint32_t half;
+  do {
+    half = (uint32_t)(int64_t)(erand48(x) * 4294967295.0);
+  } while (half == 0);
+  return half;
+}
+
+TEST(Keys, GeneratorReproducesTheCLibrarySequenceAndState) {
+  static const uint32_t seeds[] = {0, 1, 1700000000u, 0xFFFFFFFFu};
+  for (uint32_t seed : seeds) {
+    unsigned short oracle[3];
+    SeedOracle(oracle, seed);
+    SeedRandom(seed);
+    uint16_t state[3];
+    RandomState(state);
+    for (int w = 0; w < 3; w++) ASSERT_EQ(state[w], oracle[w]) << "seed " << seed << " word " << w;
+    for (int n = 0; n < 20000; n++) {
+      double expected = erand48(oracle);
+      double drawn = DrawRandom();
+      ASSERT_EQ(drawn, expected) << "seed " << seed << " draw " << n;
+      RandomState(state);
+      for (int w = 0; w < 3; w++)
+        ASSERT_EQ(state[w], oracle[w]) << "seed " << seed << " draw " << n << " word " << w;
+    }
+  }
+}
+
+TEST(Keys, TablesAreFilledInDrawingOrderWithNonZeroHalves) {
+  static const uint32_t seeds[] = {0, 1, 1700000000u};
+  for (uint32_t seed : seeds) {
+    DrawKeys(seed);
+    unsigned short oracle[3];
+    SeedOracle(oracle, seed);
+    std::vector<HashKey *> keys = KeysInDrawingOrder();
+    ASSERT_EQ(keys.size(), 781u);
+    for (size_t i = 0; i < keys.size(); i++) {
+      uint32_t low = OracleHalf(oracle);
+      uint32_t high = OracleHalf(oracle);
+      ASSERT_EQ(keys[i]->low, low) << "seed " << seed << " key " << i;
+      ASSERT_EQ(keys[i]->high, high) << "seed " << seed << " key " << i;
+      EXPECT_NE(keys[i]->low, 0u);
+      EXPECT_NE(keys[i]->high, 0u);
+      EXPECT_NE(keys[i]->low, 0xFFFFFFFFu);
+      EXPECT_NE(keys[i]->high, 0xFFFFFFFFu);
+    }
+  }
+  DrawKeys(0);
+}
+
+TEST(Keys, SameSeedDrawsSameKeysAndAnotherSeedDiffers) {
+  DrawKeys(1234);
+  std::vector<HashKey> first;
+  for (HashKey *k : KeysInDrawingOrder()) first.push_back(*k);
+  DrawKeys(1235);
+  std::vector<HashKey *> keys = KeysInDrawingOrder();
+  int equal = 0;
+  for (size_t i = 0; i < keys.size(); i++) equal += IsSameKey(*keys[i], first[i]);
+  EXPECT_EQ(equal, 0) << "keys of seed 1235 repeat keys of seed 1234";
+  DrawKeys(1234);
+  for (size_t i = 0; i < keys.size(); i++) {
+    EXPECT_EQ(keys[i]->low, first[i].low) << "key " << i;
+    EXPECT_EQ(keys[i]->high, first[i].high) << "key " << i;
+  }
+  DrawKeys(0);
+}
+
+TEST(Keys, UniquenessCheckIsSilentForFreshKeys) {
+  static const uint32_t seeds[] = {0, 1, 1700000000u};
+  for (uint32_t seed : seeds) {
+    DrawKeys(seed);
+    testing::internal::CaptureStdout();
+    CheckKeys();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "seed " << seed;
+  }
+  DrawKeys(0);
+}
+
+struct ForcedKey {
+  const char *what;
+  HashKey *target;
+  const HashKey *source;  // null: the target is set to zero in both halves
+  const char *messages;   // the whole report, in checking order
+};
+
+TEST(Keys, UniquenessCheckReportsEveryCollidingKeyInCheckingOrder) {
+  static const ForcedKey cases[] = {
+      {"pawn key copied onto another pawn key", &pawnHashTable[BLACK][Sq("e4")],
+       &pawnHashTable[WHITE][Sq("a1")],
+       "ERROR: pawnHashTable[ White ][ a1 ] not unique\n"
+       "ERROR: pawnHashTable[ Black ][ e4 ] not unique\n"},
+      {"knight key of h8 copied onto the c-file en-passant key", &enPassantHashTable[3],
+       &knightHashTable[BLACK][Sq("h8")],
+       "ERROR: enPassantHashTable[ C ] not unique\n"
+       "ERROR: knightHashTable[ Black ][ h8 ] not unique\n"},
+      {"king key copied onto a queen key of an earlier file", &queenHashTable[BLACK][Sq("d8")],
+       &kingHashTable[WHITE][Sq("e1")],
+       "ERROR: queenHashTable[ Black ][ d8 ] not unique\n"
+       "ERROR: kingHashTable[ White ][ e1 ] not unique\n"},
+      {"rook key copied onto a bishop key of the same square", &bishopHashTable[WHITE][Sq("f6")],
+       &rookHashTable[BLACK][Sq("f6")],
+       "ERROR: bishopHashTable[ White ][ f6 ] not unique\n"
+       "ERROR: rookHashTable[ Black ][ f6 ] not unique\n"},
+      {"castling key copied onto the side-to-move key", &movedHash, &castlingHashTable[WHITE][1],
+       "ERROR: movedHash not unique\n"
+       "ERROR: castlingHashTable[ White ][ 1 ] not unique\n"},
+      {"castling keys are checked short before long", &castlingHashTable[BLACK][0],
+       &castlingHashTable[WHITE][1],
+       "ERROR: castlingHashTable[ Black ][ 0 ] not unique\n"
+       "ERROR: castlingHashTable[ White ][ 1 ] not unique\n"},
+      {"a zero key is reported alone", &bishopHashTable[WHITE][Sq("c1")], nullptr,
+       "ERROR: bishopHashTable[ White ][ c1 ] not unique\n"},
+  };
+  for (const ForcedKey &c : cases) {
+    DrawKeys(0);
+    *c.target = c.source ? *c.source : HashKey{0, 0};
+    testing::internal::CaptureStdout();
+    CheckKeys();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.messages) << c.what;
+  }
+  DrawKeys(0);
+}
+
+TEST(Keys, KeyTableLookupByPieceCode) {
+  DrawKeys(0);
+  EXPECT_EQ(GetHashTable(PAWN | WHITE), pawnHashTable[WHITE]);
+  EXPECT_EQ(GetHashTable(KNIGHT), knightHashTable[BLACK]);
+  EXPECT_EQ(GetHashTable(ROOK | WHITE), rookHashTable[WHITE]);
+  EXPECT_EQ(GetHashTable(KING), kingHashTable[BLACK]);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(GetHashTable(1), nullptr);
+  EXPECT_EQ(GetHashTable(128), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR: wrong piece 1 in GetHashTable\nERROR: wrong piece 128 in GetHashTable\n");
+}
+
+// The legal move from one square to another, found in the generated list.
+static bool PlayMove(const char *from, const char *to) {
+  MoveList list;
+  GenerateMoves(list);
+  bool found = false;
+  for (int i = 0; i < list.count && !found; i++) {
+    if (list.moves[i].from == Sq(from) && list.moves[i].to == Sq(to)) {
+      MakeMove(list.moves[i]);
+      found = true;
+    }
+  }
+  ReleaseMoveList(list);
+  return found;
+}
+
+TEST(Keys, StartPositionKeyIsItsPiecesAndCastlingRights) {
+  InitBoardForTests();
+  SetUpPosition("startpos");
+  // Rank 8 first, as a diagram of the start position.
+  static const char *const ranks[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                                       "........", "........", "PPPPPPPP", "RNBQKBNR"};
+  HashKey expected = {0, 0};
+  int pieces = 0;
+  for (int r = 0; r < 8; r++) {
+    for (int file = 1; file <= 8; file++) {
+      char letter = ranks[r][file - 1];
+      if (letter == '.') continue;
+      int colour = letter < 'a' ? WHITE : BLACK;
+      HashKey(*table)[153] = nullptr;
+      switch (letter | 0x20) {
+        case 'p': table = pawnHashTable; break;
+        case 'n': table = knightHashTable; break;
+        case 'b': table = bishopHashTable; break;
+        case 'r': table = rookHashTable; break;
+        case 'q': table = queenHashTable; break;
+        case 'k': table = kingHashTable; break;
+      }
+      XorKey(expected, table[colour][MakeSquare(file, 8 - r)]);
+      pieces++;
+    }
+  }
+  ASSERT_EQ(pieces, 32);
+  XorKey(expected, castlingHashTable[WHITE][0]);
+  XorKey(expected, castlingHashTable[WHITE][1]);
+  XorKey(expected, castlingHashTable[BLACK][0]);
+  XorKey(expected, castlingHashTable[BLACK][1]);
+  EXPECT_TRUE(IsSameKey(hashKeyHistory[gamePly], expected));
+
+  // Knights out and back: each ply toggles the side key and moves one knight key.
+  struct Step {
+    const char *from, *to;
+    int colour;
+  };
+  static const Step steps[] = {
+      {"g1", "f3", WHITE}, {"g8", "f6", BLACK}, {"f3", "g1", WHITE}, {"f6", "g8", BLACK}};
+  HashKey running = expected;
+  for (const Step &s : steps) {
+    ASSERT_TRUE(PlayMove(s.from, s.to)) << s.from << "-" << s.to;
+    XorKey(running, knightHashTable[s.colour][Sq(s.from)]);
+    XorKey(running, knightHashTable[s.colour][Sq(s.to)]);
+    XorKey(running, movedHash);
+    EXPECT_TRUE(IsSameKey(hashKeyHistory[gamePly], running)) << "after " << s.from << "-" << s.to;
+  }
+  EXPECT_EQ(gamePly, 4);
+  EXPECT_EQ(sideToMove, WHITE);
+  EXPECT_TRUE(IsSameKey(hashKeyHistory[4], expected));
+  EXPECT_TRUE(IsSameKey(hashKeyHistory[0], expected));
+  EXPECT_FALSE(IsSameKey(hashKeyHistory[2], expected));
+}

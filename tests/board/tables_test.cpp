@@ -1,0 +1,178 @@
+// The empty board, the geometry and packing tables, piece placement and the start position.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/position_values.h"
+#include "support.h"
+
+static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
+
+static std::vector<int> Squares(std::initializer_list<const char *> names) {
+  std::vector<int> v;
+  for (const char *n : names) v.push_back(n ? Sq(n) : 0);
+  return v;
+}
+
+template <typename T>
+static std::vector<int> Slots(const T *table, int n) {
+  return std::vector<int>(table, table + n);
+}
+
+struct TableCase {
+  const char *what;
+  std::vector<int> actual;
+  std::vector<int> expected;
+};
+
+TEST(Board, GeometryAndPackingTables) {
+  InitBoardForTests();
+  const int W = WHITE, B = BLACK;
+  Square a1 = Sq("a1"), h8 = Sq("h8"), d4 = Sq("d4");
+  const TableCase cases[] = {
+      {"square numbers", {Sq("a1"), Sq("h1"), Sq("e1"), Sq("a2"), Sq("e8"), Sq("a8"), Sq("h8")},
+       {33, 40, 37, 49, 149, 145, 152}},
+      {"knight targets of a1", Slots(knightTargets[a1], 8), Squares({"b3", "c2", 0, 0, 0, 0, 0, 0})},
+      {"knight targets of h8", Slots(knightTargets[h8], 8), Squares({"g6", "f7", 0, 0, 0, 0, 0, 0})},
+      {"knight targets of d4", Slots(knightTargets[d4], 8),
+       Squares({"e6", "c6", "e2", "c2", "f5", "f3", "b5", "b3"})},
+      {"diagonal ray of a1 towards h8", Slots(diagonalRays[a1][0], 8),
+       Squares({"b2", "c3", "d4", "e5", "f6", "g7", "h8", 0})},
+      {"other diagonal rays of a1 are empty",
+       {diagonalRays[a1][1][0], diagonalRays[a1][2][0], diagonalRays[a1][3][0]}, {0, 0, 0}},
+      {"diagonal rays of d4 (+15, -15, -17)",
+       {diagonalRays[d4][1][0], diagonalRays[d4][1][3], diagonalRays[d4][2][0],
+        diagonalRays[d4][2][3], diagonalRays[d4][3][0], diagonalRays[d4][3][3]},
+       Squares({"c5", 0, "e3", 0, "c3", 0})},
+      {"orthogonal ray of d4 up", Slots(orthogonalRays[d4][0], 5), Squares({"d5", "d6", "d7", "d8", 0})},
+      {"orthogonal ray of d4 down", Slots(orthogonalRays[d4][1], 4), Squares({"d3", "d2", "d1", 0})},
+      {"orthogonal ray of d4 right", Slots(orthogonalRays[d4][2], 5), Squares({"e4", "f4", "g4", "h4", 0})},
+      {"orthogonal ray of d4 left", Slots(orthogonalRays[d4][3], 4), Squares({"c4", "b4", "a4", 0})},
+      {"orthogonal rays off the corner h1", {orthogonalRays[Sq("h1")][1][0], orthogonalRays[Sq("h1")][2][0]},
+       {0, 0}},
+      {"White pushes of e2", Slots(pawnPushes[W][Sq("e2")], 2), Squares({"e3", "e4"})},
+      {"White pushes of e3", Slots(pawnPushes[W][Sq("e3")], 2), Squares({"e4", 0})},
+      {"Black pushes of e7", Slots(pawnPushes[B][Sq("e7")], 2), Squares({"e6", "e5"})},
+      {"Black pushes of e2", Slots(pawnPushes[B][Sq("e2")], 2), Squares({"e1", 0})},
+      {"single pushes off the last rank hit OFF_BOARD cells",
+       {board[pawnPushes[W][Sq("e8")][0]], board[pawnPushes[B][Sq("e1")][0]]}, {OFF_BOARD, OFF_BOARD}},
+      {"White captures of a2", Slots(pawnCaptures[W][Sq("a2")], 2), Squares({"b3", 0})},
+      {"White captures of h2", Slots(pawnCaptures[W][Sq("h2")], 2), Squares({0, "g3"})},
+      {"White captures of e1", Slots(pawnCaptures[W][Sq("e1")], 2), Squares({"f2", "d2"})},
+      {"White captures of e8", Slots(pawnCaptures[W][Sq("e8")], 2), {0, 0}},
+      {"Black captures of a7", Slots(pawnCaptures[B][Sq("a7")], 2), Squares({"b6", 0})},
+      {"Black captures of h7", Slots(pawnCaptures[B][Sq("h7")], 2), Squares({0, "g6"})},
+      {"Black captures of e1", Slots(pawnCaptures[B][Sq("e1")], 2), {0, 0}},
+      {"square to number", {squareToNumber[Sq("a1")], squareToNumber[Sq("a2")], squareToNumber[Sq("a8")],
+                            squareToNumber[Sq("b1")], squareToNumber[Sq("e4")], squareToNumber[Sq("h8")]},
+       {0, 1, 7, 8, 35, 63}},
+      {"number to square", {numberToSquare[0], numberToSquare[7], numberToSquare[35], numberToSquare[63]},
+       Squares({"a1", "a8", "e4", "h8"})},
+      {"promotion numbers by piece code",
+       {pieceToPromotionNumber[4], pieceToPromotionNumber[5], pieceToPromotionNumber[8],
+        pieceToPromotionNumber[9], pieceToPromotionNumber[16], pieceToPromotionNumber[17],
+        pieceToPromotionNumber[32], pieceToPromotionNumber[33], pieceToPromotionNumber[3],
+        pieceToPromotionNumber[65], pieceToPromotionNumber[0]},
+       {0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 0}},
+      {"move kind by flag byte",
+       {flagsToKind[0], flagsToKind[1], flagsToKind[2], flagsToKind[4], flagsToKind[24], flagsToKind[16],
+        flagsToKind[32], flagsToKind[48], flagsToKind[8], flagsToKind[3], flagsToKind[63]},
+       {0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0}},
+      {"piece letters", {pieceLetters[2], pieceLetters[3], pieceLetters[33], pieceLetters[64],
+                         pieceLetters[65], pieceLetters[0], pieceLetters[1], pieceLetters[6],
+                         pieceLetters[128], pieceLetters[255]},
+       {' ', ' ', ' ', ' ', ' ', '#', '#', '#', '#', '#'}},
+  };
+  for (const TableCase &c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+
+  for (int n = 0; n < 64; n++) EXPECT_EQ(squareToNumber[numberToSquare[n]], n) << "number " << n;
+  for (int k = 0; k < 8; k++) EXPECT_EQ(flagsToKind[kindToFlags[k]], k) << "kind " << k;
+  // No table entry of a board square points off the board.
+  for (int s = 0; s < SQUARE_TABLE; s++) {
+    if (board[s] != 0) continue;
+    for (int i = 0; i < 8 && knightTargets[s][i]; i++)
+      EXPECT_EQ(board[knightTargets[s][i]], 0) << "knight target " << i << " of " << s;
+    for (int d = 0; d < 4; d++) {
+      for (int i = 0; diagonalRays[s][d][i]; i++) EXPECT_EQ(board[diagonalRays[s][d][i]], 0);
+      for (int i = 0; orthogonalRays[s][d][i]; i++) EXPECT_EQ(board[orthogonalRays[s][d][i]], 0);
+    }
+  }
+}
+
+TEST(Board, ResetEmptiesThePositionAndStartPositionFillsTheLists) {
+  InitBoardForTests();
+  ResetBoard();
+  for (int cell = 0; cell < BOARD_CELLS; cell++) {
+    int row = cell >> 4, column = cell & 15;
+    bool onBoard = row >= 2 && row <= 9 && column >= 1 && column <= 8;
+    ASSERT_EQ(board[cell], onBoard ? 0 : OFF_BOARD) << "cell " << cell;
+  }
+  EXPECT_EQ(sideToMove, WHITE);
+  EXPECT_EQ(gamePly, 0);
+  EXPECT_EQ(movesRecorded, 0);
+  EXPECT_EQ(castlingRights[0], 0);
+  EXPECT_EQ(enPassantSquare[0], NO_EN_PASSANT);
+  EXPECT_TRUE(IsSameKey(hashKeyHistory[0], HashKey{0, 0}));
+  EXPECT_EQ(nrPieces[WHITE] + nrPieces[BLACK], 0);
+  EXPECT_EQ(kingSquare[WHITE] + kingSquare[BLACK], 0);
+  EXPECT_EQ(materialSum[WHITE] + materialSum[BLACK], 0);
+
+  SetupStartPosition();
+  static const char *const whiteOrder[16] = {"b1", "g1", "c1", "f1", "a1", "h1", "d1", "e1",
+                                             "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2"};
+  static const Piece types[16] = {KNIGHT, KNIGHT, BISHOP, BISHOP, ROOK, ROOK, QUEEN, KING,
+                                  PAWN,   PAWN,   PAWN,   PAWN,   PAWN, PAWN, PAWN,  PAWN};
+  for (int colour = BLACK; colour <= WHITE; colour++) {
+    ASSERT_EQ(nrPieces[colour], 16);
+    for (int i = 0; i < 16; i++) {
+      Square s = Sq(whiteOrder[i]);
+      if (colour == BLACK) s = MakeSquare(FileOf(s), 9 - RankOf(s));
+      EXPECT_EQ(pieceList[colour][i].square, s) << "colour " << colour << " entry " << i;
+      EXPECT_EQ(pieceList[colour][i].piece, types[i] | colour) << "colour " << colour << " entry " << i;
+      EXPECT_EQ(pieceListIndex[s], i);
+      EXPECT_EQ(board[s], types[i] | colour);
+    }
+    EXPECT_EQ(materialSum[colour], 8 * pieceValue[PAWN] + 2 * pieceValue[KNIGHT] + 2 * pieceValue[BISHOP] +
+                                       2 * pieceValue[ROOK] + pieceValue[QUEEN] + pieceValue[KING]);
+  }
+  EXPECT_EQ(kingSquare[WHITE], Sq("e1"));
+  EXPECT_EQ(kingSquare[BLACK], Sq("e8"));
+  EXPECT_EQ(castlingRights[0], 15);
+  EXPECT_EQ(enPassantSquare[0], NO_EN_PASSANT);
+  EXPECT_EQ(sideToMove, WHITE);
+  EXPECT_TRUE(BoardIsConsistent());
+}
+
+TEST(Board, PlacementRefusesASeventeenthPieceOfOneColour) {
+  InitBoardForTests();
+  for (int colour = BLACK; colour <= WHITE; colour++) {
+    ResetBoard();
+    // The other colour's king first, so that its list entry 0 would show a write past the list.
+    ASSERT_TRUE(PlacePiece(KING | (colour ^ 1), Sq("h8")));
+    ASSERT_TRUE(PlacePiece(KING | colour, Sq("a1")));
+    for (int file = 1; file <= 8; file++) ASSERT_TRUE(PlacePiece(PAWN | colour, MakeSquare(file, 3)));
+    for (int file = 1; file <= 7; file++) ASSERT_TRUE(PlacePiece(KNIGHT | colour, MakeSquare(file, 5)));
+    ASSERT_EQ(nrPieces[colour], 16);
+    PieceEntry before[2][MAX_PIECES];
+    memcpy(before, pieceList, sizeof before);
+    HashKey key = hashKeyHistory[0];
+    int32_t material = materialSum[colour];
+    Square extra = Sq("e7");
+
+    testing::internal::CaptureStdout();
+    bool placed = PlacePiece(ROOK | colour, extra);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(placed) << "colour " << colour;
+    EXPECT_FALSE(out.empty()) << "colour " << colour << ": no message";
+    EXPECT_EQ(nrPieces[colour], 16);
+    EXPECT_EQ(board[extra], 0);
+    EXPECT_EQ(pieceListIndex[extra], 0);
+    EXPECT_EQ(materialSum[colour], material);
+    EXPECT_TRUE(IsSameKey(hashKeyHistory[0], key));
+    EXPECT_EQ(memcmp(before, pieceList, sizeof before), 0) << "colour " << colour;
+    EXPECT_TRUE(BoardIsConsistent());
+  }
+}

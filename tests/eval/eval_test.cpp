@@ -1,0 +1,226 @@
+// Piece values by phase and settings, the refresh before a search, the per-search
+// piece-square tables and the sums they give.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "board/move_text.h"
+#include "board/position_values.h"
+#include "eval/eval.h"
+#include "settings/settings.h"
+#include "support.h"
+
+static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
+
+// The evaluation state is process-wide: every test starts from the defaults and puts back what
+// it found.
+class Eval : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved.endgame = endgameFlag;
+    saved.bishopPair = bishopPairBonus;
+    saved.doubled = pawnValuesDoubled;
+    saved.bonus = captureBonus;
+    saved.engine = engineSide;
+    memcpy(saved.middle, middleValue, sizeof saved.middle);
+    memcpy(saved.end, endgameValue, sizeof saved.end);
+    endgameFlag = 0;
+    bishopPairBonus = 1;
+    pawnValuesDoubled = 0;
+    captureBonus = 30;
+    static const int32_t middle[6] = {140, 400, 400, 600, 1200, 3200};
+    static const int32_t end[6] = {160, 440, 460, 640, 1200, 3200};
+    memcpy(middleValue, middle, sizeof middle);
+    memcpy(endgameValue, end, sizeof end);
+    InitBoardForTests();
+  }
+  void TearDown() override {
+    endgameFlag = saved.endgame;
+    bishopPairBonus = saved.bishopPair;
+    pawnValuesDoubled = saved.doubled;
+    captureBonus = saved.bonus;
+    engineSide = saved.engine;
+    memcpy(middleValue, saved.middle, sizeof saved.middle);
+    memcpy(endgameValue, saved.end, sizeof saved.end);
+    InitSourceTables();
+    SetPieceValues();
+  }
+  // PrepareEvalTables writes an empty line between the two colours' sums.
+  static void Prepare() {
+    testing::internal::CaptureStdout();
+    PrepareEvalTables();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+  }
+  struct {
+    int endgame, bishopPair, doubled;
+    int32_t bonus;
+    uint8_t engine;
+    int32_t middle[6], end[6];
+  } saved;
+};
+
+struct SpotValue {
+  Piece piece;
+  const char *square;
+  int value;
+};
+
+struct SumCase {
+  const char *what;
+  int endgame;
+  bool zeroSources;
+  int white, black;
+  SpotValue spots[3];
+};
+
+TEST_F(Eval, StartPositionPieceSquareSums) {
+  static const SumCase cases[] = {
+      {"middle game", 0, false, 720, 126,
+       {{PAWN | WHITE, "e2", 92}, {PAWN | WHITE, "e4", 116}, {PAWN, "e7", 42}}},
+      {"endgame", 1, false, 450, 59, {{PAWN | WHITE, "e2", 62}, {PAWN, "e2", 92}, {PAWN, "e7", 12}}},
+      {"middle game, empty source tables: the pawn rank terms", 0, true, 336, 336,
+       {{PAWN | WHITE, "e2", 42}, {PAWN, "e7", 42}, {KING | WHITE, "e1", 0}}},
+      {"endgame, empty source tables", 1, true, 96, 96,
+       {{PAWN | WHITE, "e2", 12}, {PAWN, "e7", 12}, {QUEEN, "d8", 0}}},
+  };
+  int16_t *sources[11] = {pawnTableMiddle, pawnTableEnd,    knightTable,  bishopTableMiddle,
+                          bishopTableEnd,  rookTableMiddle, rookTableEnd, queenTableMiddle,
+                          queenTableEnd,   kingTableMiddle, kingTableEnd};
+  for (const SumCase &c : cases) {
+    InitSourceTables();
+    if (c.zeroSources)
+      for (int16_t *t : sources) memset(t, 0, 153 * sizeof(int16_t));
+    endgameFlag = c.endgame;
+    SetPieceValues();
+    SetUpPosition("startpos");
+    Prepare();
+    EXPECT_EQ(pieceSquareSum[WHITE], c.white) << c.what;
+    EXPECT_EQ(pieceSquareSum[BLACK], (uint16_t)c.black) << c.what;
+    for (const SpotValue &s : c.spots)
+      EXPECT_EQ(GetEvalTable(s.piece, s.piece & 1)[Sq(s.square)], s.value)
+          << c.what << ": piece " << (int)s.piece << " on " << s.square;
+    for (int q = 0; q < SQUARE_TABLE; q++) {
+      if (board[q] != OFF_BOARD) continue;
+      for (int colour = 0; colour < 2; colour++)
+        for (int t = 0; t < 6; t++) EXPECT_EQ(evalTable[colour][t][q], 0) << c.what << " cell " << q;
+    }
+  }
+}
+
+struct ValueCase {
+  const char *what;
+  int endgame;
+  int bishopPair;
+  int32_t pawnValue;
+  int32_t halfPawnValue;
+  int16_t values[6];  // pawn, knight, bishop, rook, queen, king
+};
+
+TEST_F(Eval, PieceValuesFollowPhaseAndSettings) {
+  static const ValueCase cases[] = {
+      {"middle game", 0, 1, 140, 70, {140, 400, 470, 600, 1200, 3200}},
+      {"endgame", 1, 1, 140, 70, {160, 440, 530, 640, 1200, 3200}},
+      {"middle game without the bishop pair", 0, 0, 140, 70, {140, 400, 400, 600, 1200, 3200}},
+      {"endgame without the bishop pair", 1, 0, 140, 70, {160, 440, 460, 640, 1200, 3200}},
+      {"odd pawn value", 0, 1, 141, 70, {141, 400, 470, 600, 1200, 3200}},
+  };
+  static const Piece types[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
+  for (const ValueCase &c : cases) {
+    endgameFlag = c.endgame;
+    bishopPairBonus = c.bishopPair;
+    middleValue[0] = c.pawnValue;
+    SetPieceValues();
+    EXPECT_EQ(halfPawn, c.halfPawnValue) << c.what;
+    int nonZero = 0;
+    for (int code = 0; code < 128; code++) nonZero += pieceValue[code] != 0;
+    EXPECT_EQ(nonZero, 12) << c.what;
+    for (int t = 0; t < 6; t++) {
+      EXPECT_EQ(pieceValue[types[t]], c.values[t]) << c.what << " type " << (int)types[t];
+      EXPECT_EQ(pieceValue[types[t] | 1], c.values[t]) << c.what << " type " << (int)types[t];
+    }
+  }
+}
+
+TEST_F(Eval, RefreshDoublesThePawnValuesOnceWhenOnePawnIsLeft) {
+  SetUpPosition("4k3/8/8/8/8/8/4PP2/4K3 w - - 0 1");
+  RefreshEvalState();
+  EXPECT_EQ(pawnValuesDoubled, 0) << "two pawns left";
+  EXPECT_EQ(middleValue[0], 140);
+  EXPECT_EQ(captureBonus, 80);
+
+  SetUpPosition("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  RefreshEvalState();
+  EXPECT_EQ(pawnValuesDoubled, 1);
+  EXPECT_EQ(middleValue[0], 280);
+  EXPECT_EQ(endgameValue[0], 320);
+  EXPECT_EQ(pieceValue[PAWN], 280);
+  EXPECT_EQ(pieceValue[PAWN | WHITE], 280);
+  RefreshEvalState();
+  EXPECT_EQ(middleValue[0], 280) << "doubled a second time";
+  EXPECT_EQ(endgameValue[0], 320) << "doubled a second time";
+}
+
+struct BishopCase {
+  const char *what;
+  const char *fen;
+  int engine;
+  int bonusAfter;
+};
+
+TEST_F(Eval, RefreshEndsTheBishopPairBonusByTheEnginesBishops) {
+  static const BishopCase cases[] = {
+      {"engine White with one bishop", "2b1kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", WHITE, 0},
+      {"engine Black with two bishops", "2b1kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", BLACK, 1},
+      {"engine Black with one bishop, White with two", "2b1k3/8/8/8/8/8/8/2B1KB2 b - - 0 1", BLACK, 0},
+      {"engine White with two bishops", "startpos", WHITE, 1},
+  };
+  for (const BishopCase &c : cases) {
+    bishopPairBonus = 1;
+    engineSide = (uint8_t)c.engine;
+    SetUpPosition(c.fen);
+    RefreshEvalState();
+    EXPECT_EQ(bishopPairBonus, c.bonusAfter) << c.what;
+    int16_t bishop = c.bonusAfter ? 470 : 400;
+    EXPECT_EQ(pieceValue[BISHOP], bishop) << c.what;
+    EXPECT_EQ(pieceValue[BISHOP | WHITE], bishop) << c.what;
+  }
+  // Once gone, the bonus stays gone, whatever the bishops.
+  engineSide = WHITE;
+  SetUpPosition("2b1kb2/8/8/8/8/8/8/2B1K3 w - - 0 1");
+  RefreshEvalState();
+  SetUpPosition("startpos");
+  RefreshEvalState();
+  EXPECT_EQ(bishopPairBonus, 0);
+  EXPECT_EQ(pieceValue[BISHOP | WHITE], 400);
+}
+
+struct LookupCase {
+  int piece, colour;
+  int table;  // type index 0..5, -1 for no table
+  const char *message;
+};
+
+TEST_F(Eval, TableLookupByLowestTypeBit) {
+  static const LookupCase cases[] = {
+      {PAWN | WHITE, WHITE, 0, ""},
+      {KNIGHT, BLACK, 1, ""},
+      {BISHOP | WHITE, WHITE, 2, ""},
+      {ROOK, BLACK, 3, ""},
+      {QUEEN | WHITE, WHITE, 4, ""},
+      {KING, BLACK, 5, ""},
+      {KING | WHITE, BLACK, 5, ""},  // the colour argument picks the table
+      {PAWN | ROOK, WHITE, 0, ""},   // several type bits: the lowest counts
+      {1, WHITE, -1, "ERROR: wrong piece 1 in GetEvalTable\n"},
+      {0, BLACK, -1, "ERROR: wrong piece 0 in GetEvalTable\n"},
+      {128, WHITE, -1, "ERROR: wrong piece 128 in GetEvalTable\n"},
+  };
+  for (const LookupCase &c : cases) {
+    testing::internal::CaptureStdout();
+    int16_t *table = GetEvalTable(c.piece, c.colour);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(table, c.table < 0 ? nullptr : evalTable[c.colour][c.table]) << "piece " << c.piece;
+    EXPECT_EQ(out, c.message) << "piece " << c.piece;
+  }
+}
