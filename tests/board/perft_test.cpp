@@ -4,25 +4,8 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "board/perft.h"
 #include "support.h"
-
-static uint64_t Perft(int depth) {
-  MoveList list;
-  GenerateMoves(list);
-  if (depth <= 1) {
-    uint64_t n = list.count;
-    ReleaseMoveList(list);
-    return n;
-  }
-  uint64_t nodes = 0;
-  for (int i = 0; i < list.count; i++) {
-    MakeMove(list.moves[i]);
-    nodes += Perft(depth - 1);
-    UnmakeMove();
-  }
-  ReleaseMoveList(list);
-  return nodes;
-}
 
 struct PerftCase {
   const char *fen;

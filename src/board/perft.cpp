@@ -1,0 +1,26 @@
+// Perft: the number of leaves of the legal move tree below the current position, the last
+// ply counted from the length of the move list.
+#include "board/perft.h"
+
+#include "board/make_move.h"
+#include "board/move_gen.h"
+
+// Counts the leaves at the given depth (1 or more) with the engine's own generator and
+// make/unmake; the position is unchanged afterwards.
+uint64_t Perft(int depth) {
+  MoveList list;
+  GenerateMoves(list);
+  if (depth <= 1) {
+    uint64_t n = list.count;
+    ReleaseMoveList(list);
+    return n;
+  }
+  uint64_t nodes = 0;
+  for (int i = 0; i < list.count; i++) {
+    MakeMove(list.moves[i]);
+    nodes += Perft(depth - 1);
+    UnmakeMove();
+  }
+  ReleaseMoveList(list);
+  return nodes;
+}
