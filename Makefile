@@ -6,9 +6,22 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: release
 
-release:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF
+SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h') CMakeLists.txt Makefile
+
+release: build/.trained
+
+# Two stages: an instrumented build runs perft and a short bench to record where the time goes,
+# then the engine is compiled again with that profile.
+build/.trained: $(SOURCES)
+	rm -rf build/pgo-profile
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=generate
 	cmake --build build -j $(JOBS)
+	build/morvala-perft startpos 5 > /dev/null
+	build/morvala-perft "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" 4 > /dev/null
+	build/morvala-bench 5 > /dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=use
+	cmake --build build -j $(JOBS)
+	touch build/.trained
 
 run: release
 	./build/morvala
