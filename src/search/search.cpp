@@ -84,8 +84,8 @@ static inline void PrefetchChildren(const MoveList &list) {
       if (victim) k ^= victim[m.to].low;
     }
     const char *slot = (const char *)&transpositionTable[k & mask];
-    __builtin_prefetch(slot);
-    __builtin_prefetch(slot + sizeof(TtEntry) * ((size_t)mask + 1));
+    PrefetchLine(slot);
+    PrefetchLine(slot + sizeof(TtEntry) * ((size_t)mask + 1));
   }
 }
 

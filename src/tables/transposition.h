@@ -61,13 +61,20 @@ uint32_t ExpectedCollisions(uint32_t n);
 uint32_t TableEntryCount();
 void ClearTranspositionTable();
 
+// Starts loading one cache line. The empty volatile statement keeps the compiler from treating
+// a helper made only of prefetches as free of effects and dropping every call to it.
+inline void PrefetchLine(const void *address) {
+  __builtin_prefetch(address);
+  asm volatile("" : : "r"(address));
+}
+
 // Starts loading both slots of a key into the cache ahead of its probe (a 20-byte entry can
 // straddle two cache lines).
 inline void PrefetchEntry(const HashKey &key) {
   const char *first = (const char *)&transpositionTable[key.low & ((1u << nrTtBits) - 1)];
   const char *second = first + sizeof(TtEntry) * ((size_t)1 << nrTtBits);
-  __builtin_prefetch(first);
-  __builtin_prefetch(first + sizeof(TtEntry) - 1);
-  __builtin_prefetch(second);
-  __builtin_prefetch(second + sizeof(TtEntry) - 1);
+  PrefetchLine(first);
+  PrefetchLine(first + sizeof(TtEntry) - 1);
+  PrefetchLine(second);
+  PrefetchLine(second + sizeof(TtEntry) - 1);
 }
