@@ -3,16 +3,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
-#include "board/board.h"
 #include "board/fen.h"
+#include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
 #include "eval/eval.h"
@@ -45,58 +50,173 @@ void WriteFile(const std::string &dir, const std::string &name, const std::strin
   out << text;
 }
 
-std::string RunProgram(const std::string &path, const std::vector<std::string> &args,
-                       const std::string &input, const std::string &workDir) {
-  int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return "";
+// Starts `path` with `args` in `workDir` (the current directory when empty), its standard
+// input and output on pipes, with MORVALA_KEY_SEED set to `seed` unless that is null. Returns
+// the pid and the parent's ends of the pipes, or -1 when nothing was started.
+static pid_t StartChild(const std::string &path, const std::vector<std::string> &args,
+                        const std::string &workDir, const char *seed, int &toChild,
+                        int &fromChild) {
+  int in[2], out[2];
+  if (pipe(in) != 0) return -1;
+  if (pipe(out) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return -1;
+  }
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(path.c_str()));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(toChild[0], 0);
-    dup2(fromChild[1], 1);
-    close(toChild[1]);
-    close(fromChild[0]);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
+    if (seed) setenv("MORVALA_KEY_SEED", seed, 1);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
-  close(toChild[0]);
-  close(fromChild[1]);
+  close(in[0]);
+  close(out[1]);
+  if (pid < 0) {
+    close(in[1]);
+    close(out[0]);
+    return -1;
+  }
+  toChild = in[1];
+  fromChild = out[0];
+  return pid;
+}
+
+// Runs a program to its end with `input` on its standard input; returns its standard output.
+static std::string RunChild(const std::string &path, const std::vector<std::string> &args,
+                            const std::string &input, const std::string &workDir,
+                            const char *seed) {
+  int toChild, fromChild;
+  pid_t pid = StartChild(path, args, workDir, seed, toChild, fromChild);
+  if (pid < 0) return "";
   // Write the input from a second process so that a large output cannot block the writer.
   pid_t writer = fork();
   if (writer == 0) {
-    close(fromChild[0]);
+    close(fromChild);
     size_t done = 0;
     while (done < input.size()) {
-      ssize_t n = write(toChild[1], input.data() + done, input.size() - done);
+      ssize_t n = write(toChild, input.data() + done, input.size() - done);
       if (n <= 0) break;
       done += (size_t)n;
     }
-    close(toChild[1]);
+    close(toChild);
     _exit(0);
   }
-  close(toChild[1]);
+  close(toChild);
   std::string output;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(fromChild[0], buffer, sizeof buffer)) > 0) output.append(buffer, (size_t)n);
-  close(fromChild[0]);
+  while ((n = read(fromChild, buffer, sizeof buffer)) > 0) output.append(buffer, (size_t)n);
+  close(fromChild);
   int status;
   waitpid(pid, &status, 0);
   waitpid(writer, &status, 0);
   return output;
 }
 
+std::string RunProgram(const std::string &path, const std::vector<std::string> &args,
+                       const std::string &input, const std::string &workDir) {
+  return RunChild(path, args, input, workDir, nullptr);
+}
+
 std::string RunEngine(const std::string &input, const std::vector<std::string> &args,
                       const std::string &workDir, const std::string &seed) {
   std::string dir = workDir.empty() ? MakeTempDir() : workDir;
-  setenv("MORVALA_KEY_SEED", seed.c_str(), 1);
-  std::string out = RunProgram(MORVALA_BINARY, args, input, dir);
-  unsetenv("MORVALA_KEY_SEED");
-  return out;
+  return RunChild(MORVALA_BINARY, args, input, dir, seed.c_str());
+}
+
+std::string RunEngineWithSettings(const std::string &input, const std::string &ini,
+                                  const std::vector<std::string> &args) {
+  std::string dir = MakeTempDir();
+  if (!ini.empty()) WriteFile(dir, "morvala.ini", ini);
+  return RunEngine(input, args, dir);
+}
+
+std::string RunSession(const std::string &lines, const std::string &ini) {
+  return RunEngineWithSettings("xboard\nnew\n" + lines, ini);
+}
+
+InteractiveEngine::~InteractiveEngine() {
+  if (pid <= 0) return;
+  close(toEngine);
+  close(fromEngine);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  signal(SIGPIPE, savedPipeHandler);
+}
+
+bool StartInteractiveEngine(InteractiveEngine &engine, const std::vector<std::string> &args,
+                            const std::string &workDir) {
+  std::string dir = workDir.empty() ? MakeTempDir() : workDir;
+  // The engine may end before it reads all its input; a write after that must not end the tests.
+  void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+  engine.pid = StartChild(MORVALA_BINARY, args, dir, "1", engine.toEngine, engine.fromEngine);
+  if (engine.pid < 0) {
+    signal(SIGPIPE, previous);
+    return false;
+  }
+  engine.savedPipeHandler = previous;
+  return true;
+}
+
+bool SendToEngine(InteractiveEngine &engine, const std::string &text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(engine.toEngine, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+// Waits at most until `end` for output and appends what comes; false at the end of the output
+// or when the time is up.
+static bool ReadMore(InteractiveEngine &engine, std::chrono::steady_clock::time_point end) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p = {engine.fromEngine, POLLIN, 0};
+    int ready = poll(&p, 1, (int)std::min<long long>(left.count(), 1000));
+    if (ready < 0) return false;
+    if (ready == 0) continue;
+    char buffer[4096];
+    ssize_t n = read(engine.fromEngine, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    engine.output.append(buffer, (size_t)n);
+    return true;
+  }
+}
+
+bool ReadEngineUntil(InteractiveEngine &engine, const std::string &marker, size_t from,
+                     int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (engine.output.find(marker, from) == std::string::npos)
+    if (!ReadMore(engine, end)) return false;
+  return true;
+}
+
+int FinishEngine(InteractiveEngine &engine, int timeoutMs) {
+  if (engine.pid <= 0) return -1;
+  close(engine.toEngine);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (ReadMore(engine, end)) {
+  }
+  if (std::chrono::steady_clock::now() >= end) kill(engine.pid, SIGKILL);  // still running
+  close(engine.fromEngine);
+  int status = -1;
+  waitpid(engine.pid, &status, 0);
+  engine.pid = -1;
+  signal(SIGPIPE, engine.savedPipeHandler);
+  return status;
 }
 
 void InitBoardForTests() {
@@ -117,6 +237,13 @@ void SetUpPosition(const char *fen) {
   ASSERT_TRUE(ok) << fen << ": " << out;
 }
 
+void SetUpPositionWithTables(const char *fen) {
+  SetUpPosition(fen);
+  testing::internal::CaptureStdout();
+  PrepareEvalTables();
+  testing::internal::GetCapturedStdout();
+}
+
 void InitEngineForTests(int bits) {
   testing::internal::CaptureStdout();
   InitBoardForTests();
@@ -129,6 +256,56 @@ void InitEngineForTests(int bits) {
   engineSide = BLACK;
   forceMode = 0;
   testing::internal::GetCapturedStdout();
+}
+
+Square SquareNamed(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
+
+std::string SquareName(Square square) {
+  return std::string(1, (char)('a' + FileOf(square) - 1)) + std::to_string(RankOf(square));
+}
+
+std::string MoveCoordinates(const Move &move) {
+  std::string text = SquareName(move.from) + SquareName(move.to);
+  if (move.promotion) {
+    if (move.promotion & QUEEN) text += 'q';
+    else if (move.promotion & KNIGHT) text += 'n';
+    else if (move.promotion & ROOK) text += 'r';
+    else if (move.promotion & BISHOP) text += 'b';
+    else text += "?" + std::to_string(move.promotion);
+  }
+  return text;
+}
+
+Move FindMove(const char *from, const char *to, Piece promotion) {
+  MoveList list;
+  GenerateMoves(list);
+  Move found = {0, 0, 0, 0, 0};
+  for (int i = 0; i < list.count; i++) {
+    const Move &m = list.moves[i];
+    if (m.from == SquareNamed(from) && m.to == SquareNamed(to) &&
+        (!m.promotion || (m.promotion & ~1) == promotion))
+      found = m;
+  }
+  ReleaseMoveList(list);
+  EXPECT_NE(found.from, 0) << "no move " << from << "-" << to;
+  return found;
+}
+
+void PlayLine(const char *line) {
+  std::string rest = line;
+  while (rest.size() >= 4) {
+    std::string from = rest.substr(0, 2), to = rest.substr(2, 2);
+    Move m = FindMove(from.c_str(), to.c_str());
+    if (m.from == 0) return;
+    MakeMove(m);
+    rest = rest.size() > 5 ? rest.substr(5) : "";
+  }
+}
+
+void SetUpLine(const char *fen, const char *line) {
+  SetUpPosition(fen);
+  SCOPED_TRACE(std::string("playing ") + line + " from " + fen);
+  PlayLine(line);
 }
 
 std::vector<std::string> SplitLines(const std::string &text) {
@@ -145,4 +322,55 @@ std::vector<std::string> SplitLines(const std::string &text) {
 
 bool Contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string &text, const std::string &prefix) {
+  return LinesStartingWithAny(text, {prefix});
+}
+
+std::vector<std::string> LinesStartingWithAny(const std::string &text,
+                                              const std::vector<std::string> &prefixes) {
+  std::vector<std::string> found;
+  for (const std::string &line : SplitLines(text))
+    for (const std::string &p : prefixes)
+      if (line.compare(0, p.size(), p) == 0) {
+        found.push_back(line);
+        break;
+      }
+  return found;
+}
+
+int CountLinesStartingWith(const std::string &text, const std::string &prefix) {
+  return (int)LinesStartingWith(text, prefix).size();
+}
+
+int CountLines(const std::string &text, const std::string &line) {
+  int n = 0;
+  for (const std::string &l : SplitLines(text)) n += l == line;
+  return n;
+}
+
+bool EndsWithExitCounters(const std::string &out) {
+  std::vector<std::string> lines = SplitLines(out);
+  return lines.size() >= 2 && lines[lines.size() - 2] == "Allocated move lists: 0" &&
+         lines[lines.size() - 1] == "Allocated path moves: 0";
+}
+
+std::vector<int> AllocatedTableBits(const std::string &out) {
+  const std::string prefix = "Choosing default nrTtBits ";
+  std::vector<int> bits;
+  for (const std::string &line : LinesStartingWith(out, prefix))
+    bits.push_back(std::stoi(line.substr(prefix.size())));
+  return bits;
+}
+
+std::string WordLines(const std::string &words) {
+  std::istringstream in(words);
+  std::string text, word;
+  while (in >> word) text += word + "\n";
+  return text;
+}
+
+std::string EditLines(const std::string &white, const std::string &black) {
+  return "edit\n#\n" + WordLines(white) + "c\n" + WordLines(black) + ".\n";
 }

@@ -7,26 +7,7 @@
 
 #include "board/board.h"
 #include "board/fen.h"
-#include "board/make_move.h"
-#include "board/move_gen.h"
 #include "support.h"
-
-static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
-
-// Plays a space-separated line of moves ("e2e4 c7c5") from the start position.
-static void PlayFromStart(const char *line) {
-  SetUpPosition("startpos");
-  for (const char *p = line; strlen(p) >= 4; p += strlen(p) > 4 ? 5 : 4) {
-    MoveList list;
-    GenerateMoves(list);
-    int found = -1;
-    for (int i = 0; i < list.count; i++)
-      if (list.moves[i].from == Sq(p) && list.moves[i].to == Sq(p + 2)) found = i;
-    ASSERT_GE(found, 0) << "no move " << std::string(p, 4);
-    MakeMove(list.moves[found]);
-    ReleaseMoveList(list);
-  }
-}
 
 struct FenCase {
   const char *fen;
@@ -51,7 +32,7 @@ TEST(Fen, ValidTextsSetSideRightsAndEnPassantWithTheirKeys) {
   InitBoardForTests();
   for (const FenCase &c : cases) {
     if (c.line) {
-      PlayFromStart(c.line);
+      SetUpLine("startpos", c.line);
     } else {
       SetUpPosition("startpos");
     }
@@ -63,7 +44,7 @@ TEST(Fen, ValidTextsSetSideRightsAndEnPassantWithTheirKeys) {
     EXPECT_EQ(gamePly, 0) << c.fen;
     EXPECT_EQ(sideToMove, c.side) << c.fen;
     EXPECT_EQ(castlingRights[0], c.rights) << c.fen;
-    EXPECT_EQ(enPassantSquare[0], c.enPassant ? Sq(c.enPassant) : NO_EN_PASSANT) << c.fen;
+    EXPECT_EQ(enPassantSquare[0], c.enPassant ? SquareNamed(c.enPassant) : NO_EN_PASSANT) << c.fen;
     EXPECT_TRUE(BoardIsConsistent()) << c.fen;
     if (c.line) {
       EXPECT_EQ(memcmp(played, board, sizeof played), 0) << c.fen;
@@ -97,7 +78,7 @@ TEST(Fen, MalformedTextsAreRefusedAndThePositionStays) {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z6 0 1",   // no such square
   };
   InitBoardForTests();
-  PlayFromStart("e2e4 c7c5 g1f3");
+  SetUpLine("startpos", "e2e4 c7c5 g1f3");
   uint8_t cells[BOARD_CELLS];
   memcpy(cells, board, sizeof cells);
   PieceEntry lists[2][MAX_PIECES];

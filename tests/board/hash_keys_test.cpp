@@ -9,10 +9,7 @@
 #include "board/board.h"
 #include "board/hash_keys.h"
 #include "board/make_move.h"
-#include "board/move_gen.h"
 #include "support.h"
-
-static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
 
 // Every key in drawing order: per file a..h, per rank 1..8, the twelve piece keys (pawn White,
 // pawn Black, knight White, ... king Black), then the file's en-passant key; after the files
@@ -133,20 +130,20 @@ struct ForcedKey {
 
 TEST(Keys, UniquenessCheckReportsEveryCollidingKeyInCheckingOrder) {
   static const ForcedKey cases[] = {
-      {"pawn key copied onto another pawn key", &pawnHashTable[BLACK][Sq("e4")],
-       &pawnHashTable[WHITE][Sq("a1")],
+      {"pawn key copied onto another pawn key", &pawnHashTable[BLACK][SquareNamed("e4")],
+       &pawnHashTable[WHITE][SquareNamed("a1")],
        "ERROR: pawnHashTable[ White ][ a1 ] not unique\n"
        "ERROR: pawnHashTable[ Black ][ e4 ] not unique\n"},
       {"knight key of h8 copied onto the c-file en-passant key", &enPassantHashTable[3],
-       &knightHashTable[BLACK][Sq("h8")],
+       &knightHashTable[BLACK][SquareNamed("h8")],
        "ERROR: enPassantHashTable[ C ] not unique\n"
        "ERROR: knightHashTable[ Black ][ h8 ] not unique\n"},
-      {"king key copied onto a queen key of an earlier file", &queenHashTable[BLACK][Sq("d8")],
-       &kingHashTable[WHITE][Sq("e1")],
+      {"king key copied onto a queen key of an earlier file",
+       &queenHashTable[BLACK][SquareNamed("d8")], &kingHashTable[WHITE][SquareNamed("e1")],
        "ERROR: queenHashTable[ Black ][ d8 ] not unique\n"
        "ERROR: kingHashTable[ White ][ e1 ] not unique\n"},
-      {"rook key copied onto a bishop key of the same square", &bishopHashTable[WHITE][Sq("f6")],
-       &rookHashTable[BLACK][Sq("f6")],
+      {"rook key copied onto a bishop key of the same square",
+       &bishopHashTable[WHITE][SquareNamed("f6")], &rookHashTable[BLACK][SquareNamed("f6")],
        "ERROR: bishopHashTable[ White ][ f6 ] not unique\n"
        "ERROR: rookHashTable[ Black ][ f6 ] not unique\n"},
       {"castling key copied onto the side-to-move key", &movedHash, &castlingHashTable[WHITE][1],
@@ -156,7 +153,7 @@ TEST(Keys, UniquenessCheckReportsEveryCollidingKeyInCheckingOrder) {
        &castlingHashTable[WHITE][1],
        "ERROR: castlingHashTable[ Black ][ 0 ] not unique\n"
        "ERROR: castlingHashTable[ White ][ 1 ] not unique\n"},
-      {"a zero key is reported alone", &bishopHashTable[WHITE][Sq("c1")], nullptr,
+      {"a zero key is reported alone", &bishopHashTable[WHITE][SquareNamed("c1")], nullptr,
        "ERROR: bishopHashTable[ White ][ c1 ] not unique\n"},
   };
   for (const ForcedKey &c : cases) {
@@ -180,21 +177,6 @@ TEST(Keys, KeyTableLookupByPieceCode) {
   EXPECT_EQ(GetHashTable(128), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "ERROR: wrong piece 1 in GetHashTable\nERROR: wrong piece 128 in GetHashTable\n");
-}
-
-// The legal move from one square to another, found in the generated list.
-static bool PlayMove(const char *from, const char *to) {
-  MoveList list;
-  GenerateMoves(list);
-  bool found = false;
-  for (int i = 0; i < list.count && !found; i++) {
-    if (list.moves[i].from == Sq(from) && list.moves[i].to == Sq(to)) {
-      MakeMove(list.moves[i]);
-      found = true;
-    }
-  }
-  ReleaseMoveList(list);
-  return found;
 }
 
 TEST(Keys, StartPositionKeyIsItsPiecesAndCastlingRights) {
@@ -239,9 +221,11 @@ TEST(Keys, StartPositionKeyIsItsPiecesAndCastlingRights) {
       {"g1", "f3", WHITE}, {"g8", "f6", BLACK}, {"f3", "g1", WHITE}, {"f6", "g8", BLACK}};
   HashKey running = expected;
   for (const Step &s : steps) {
-    ASSERT_TRUE(PlayMove(s.from, s.to)) << s.from << "-" << s.to;
-    XorKey(running, knightHashTable[s.colour][Sq(s.from)]);
-    XorKey(running, knightHashTable[s.colour][Sq(s.to)]);
+    Move m = FindMove(s.from, s.to);
+    ASSERT_NE(m.from, 0) << s.from << "-" << s.to;
+    MakeMove(m);
+    XorKey(running, knightHashTable[s.colour][SquareNamed(s.from)]);
+    XorKey(running, knightHashTable[s.colour][SquareNamed(s.to)]);
     XorKey(running, movedHash);
     EXPECT_TRUE(IsSameKey(hashKeyHistory[gamePly], running)) << "after " << s.from << "-" << s.to;
   }

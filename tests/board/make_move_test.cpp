@@ -8,39 +8,13 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
-#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "board/position_values.h"
 #include "eval/eval.h"
 #include "support.h"
 
-static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
-
-// The generated move from one square to another (a queen for a promotion); fails the test
-// when there is none.
-static Move FindMove(const char *from, const char *to) {
-  MoveList list;
-  GenerateMoves(list);
-  Move found = {0, 0, 0, 0, 0};
-  for (int i = 0; i < list.count; i++) {
-    const Move &m = list.moves[i];
-    if (m.from == Sq(from) && m.to == Sq(to) && (!m.promotion || (m.promotion & QUEEN))) found = m;
-  }
-  ReleaseMoveList(list);
-  EXPECT_NE(found.from, 0) << "no move " << from << "-" << to;
-  return found;
-}
-
-// Sets up a position with the real piece-square tables of the middle game.
-static void SetUpWithTables(const char *fen) {
-  SetUpPosition(fen);
-  testing::internal::CaptureStdout();
-  PrepareEvalTables();
-  testing::internal::GetCapturedStdout();
-}
-
 // The piece-square value of a piece on a square, from its colour's table.
-static int T(Piece piece, const char *square) { return GetEvalTable(piece, piece & 1)[Sq(square)]; }
+static int T(Piece piece, const char *square) { return GetEvalTable(piece, piece & 1)[SquareNamed(square)]; }
 
 static HashKey Xor(HashKey a, const HashKey &b) {
   XorKey(a, b);
@@ -53,10 +27,11 @@ TEST(MakeMove, DoubleStepSetsTheEnPassantSquareForOnePly) {
   HashKey start = hashKeyHistory[0];
 
   MakeMove(FindMove("e2", "e4"));
-  EXPECT_EQ(enPassantSquare[1], Sq("e3"));
+  EXPECT_EQ(enPassantSquare[1], SquareNamed("e3"));
   EXPECT_EQ(lastIrreversiblePly[1], 1);
-  EXPECT_EQ(lastMoveTo, Sq("e4"));
-  HashKey afterE4 = Xor(Xor(Xor(Xor(start, pawnHashTable[WHITE][Sq("e2")]), pawnHashTable[WHITE][Sq("e4")]),
+  EXPECT_EQ(lastMoveTo, SquareNamed("e4"));
+  HashKey afterE4 = Xor(Xor(Xor(Xor(start, pawnHashTable[WHITE][SquareNamed("e2")]),
+                                pawnHashTable[WHITE][SquareNamed("e4")]),
                             enPassantHashTable[5]),
                         movedHash);
   EXPECT_TRUE(IsSameKey(hashKeyHistory[1], afterE4));
@@ -64,7 +39,8 @@ TEST(MakeMove, DoubleStepSetsTheEnPassantSquareForOnePly) {
   MakeMove(FindMove("g8", "f6"));
   EXPECT_EQ(enPassantSquare[2], NO_EN_PASSANT);
   EXPECT_EQ(lastIrreversiblePly[2], 1);
-  HashKey afterNf6 = Xor(Xor(Xor(Xor(afterE4, knightHashTable[BLACK][Sq("g8")]), knightHashTable[BLACK][Sq("f6")]),
+  HashKey afterNf6 = Xor(Xor(Xor(Xor(afterE4, knightHashTable[BLACK][SquareNamed("g8")]),
+                                 knightHashTable[BLACK][SquareNamed("f6")]),
                              enPassantHashTable[5]),
                          movedHash);
   EXPECT_TRUE(IsSameKey(hashKeyHistory[2], afterNf6));
@@ -76,10 +52,10 @@ TEST(MakeMove, DoubleStepSetsTheEnPassantSquareForOnePly) {
   EXPECT_EQ(lastIrreversiblePly[4], 4);
 
   UnmakeMove();
-  EXPECT_EQ(lastMoveTo, Sq("c3"));
+  EXPECT_EQ(lastMoveTo, SquareNamed("c3"));
   UnmakeMove();
   UnmakeMove();
-  EXPECT_EQ(lastMoveTo, Sq("e4"));
+  EXPECT_EQ(lastMoveTo, SquareNamed("e4"));
   UnmakeMove();
   EXPECT_EQ(lastMoveTo, 0);
   EXPECT_EQ(gamePly, 0);
@@ -141,28 +117,28 @@ TEST(MakeMove, CastlingMovesTheRookAndAddsTheIncentive) {
   InitBoardForTests();
   int32_t savedIncentive = castlingIncentive;
   for (const CastlingCase &c : cases) {
-    SetUpWithTables(c.fen);
+    SetUpPositionWithTables(c.fen);
     castlingIncentive = c.incentive;
     int s = sideToMove;
     Piece king = (Piece)(KING | s), rook = (Piece)(ROOK | s);
     uint16_t before[2] = {pieceSquareSum[0], pieceSquareSum[1]};
-    int rookEntry = pieceListIndex[Sq(c.rookFrom)];
+    int rookEntry = pieceListIndex[SquareNamed(c.rookFrom)];
     MakeMove(FindMove(c.kingFrom, c.kingTo));
-    EXPECT_EQ(board[Sq(c.kingTo)], king) << c.what;
-    EXPECT_EQ(board[Sq(c.rookTo)], rook) << c.what;
-    EXPECT_EQ(board[Sq(c.rookFrom)], 0) << c.what;
-    EXPECT_EQ(board[Sq(c.kingFrom)], 0) << c.what;
-    EXPECT_EQ(pieceList[s][rookEntry].square, Sq(c.rookTo)) << c.what;
-    EXPECT_EQ(pieceListIndex[Sq(c.rookTo)], rookEntry) << c.what;
-    EXPECT_EQ(kingSquare[s], Sq(c.kingTo)) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.kingTo)], king) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.rookTo)], rook) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.rookFrom)], 0) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.kingFrom)], 0) << c.what;
+    EXPECT_EQ(pieceList[s][rookEntry].square, SquareNamed(c.rookTo)) << c.what;
+    EXPECT_EQ(pieceListIndex[SquareNamed(c.rookTo)], rookEntry) << c.what;
+    EXPECT_EQ(kingSquare[s], SquareNamed(c.kingTo)) << c.what;
     int tables = T(king, c.kingTo) - T(king, c.kingFrom) + T(rook, c.rookTo) - T(rook, c.rookFrom);
     EXPECT_EQ((uint16_t)(pieceSquareSum[s] - before[s]), (uint16_t)(tables + c.bonus)) << c.what;
     EXPECT_EQ(pieceSquareSum[s ^ 1], before[s ^ 1]) << c.what;
     EXPECT_TRUE(BoardIsConsistent()) << c.what;
     UnmakeMove();
     EXPECT_EQ(pieceSquareSum[s], before[s]) << c.what;
-    EXPECT_EQ(board[Sq(c.rookFrom)], rook) << c.what;
-    EXPECT_EQ(board[Sq(c.rookTo)], 0) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.rookFrom)], rook) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.rookTo)], 0) << c.what;
     EXPECT_TRUE(BoardIsConsistent()) << c.what;
   }
   castlingIncentive = savedIncentive;
@@ -196,16 +172,17 @@ TEST(MakeMove, CapturesChargeTheVictimsSums) {
   InitBoardForTests();
   int32_t savedBonus = captureBonus;
   for (const CaptureCase &c : cases) {
-    SetUpWithTables(c.fen);
+    SetUpPositionWithTables(c.fen);
     captureBonus = c.bonus;
     int s = sideToMove, o = s ^ 1;
-    Piece mover = board[Sq(c.from)];
+    Piece mover = board[SquareNamed(c.from)];
     uint16_t sums[2] = {pieceSquareSum[0], pieceSquareSum[1]};
     int32_t material[2] = {materialSum[0], materialSum[1]};
     int victims = nrPieces[o];
     MakeMove(FindMove(c.from, c.to));
-    EXPECT_EQ(board[Sq(c.victimSquare)], c.victimSquare == std::string(c.to) ? c.arriving : 0) << c.what;
-    EXPECT_EQ(board[Sq(c.to)], c.arriving) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.victimSquare)], c.victimSquare == std::string(c.to) ? c.arriving : 0)
+        << c.what;
+    EXPECT_EQ(board[SquareNamed(c.to)], c.arriving) << c.what;
     EXPECT_EQ(nrPieces[o], victims - 1) << c.what;
     EXPECT_EQ(materialSum[o], material[o] - pieceValue[c.victim]) << c.what;
     EXPECT_EQ(materialSum[s], material[s] + pieceValue[c.arriving] - pieceValue[mover]) << c.what;
@@ -218,8 +195,8 @@ TEST(MakeMove, CapturesChargeTheVictimsSums) {
     EXPECT_EQ(pieceSquareSum[1], sums[1]) << c.what;
     EXPECT_EQ(materialSum[0], material[0]) << c.what;
     EXPECT_EQ(materialSum[1], material[1]) << c.what;
-    EXPECT_EQ(board[Sq(c.victimSquare)], c.victim) << c.what;
-    EXPECT_EQ(board[Sq(c.from)], mover) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.victimSquare)], c.victim) << c.what;
+    EXPECT_EQ(board[SquareNamed(c.from)], mover) << c.what;
     EXPECT_TRUE(BoardIsConsistent()) << c.what;
   }
   captureBonus = savedBonus;

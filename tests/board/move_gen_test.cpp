@@ -8,27 +8,13 @@
 
 #include "board/board.h"
 #include "board/counters.h"
-#include "board/make_move.h"
 #include "board/move_gen.h"
 #include "support.h"
 
-static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
-
-static std::string SquareName(Square s) {
-  return std::string(1, (char)('a' + FileOf(s) - 1)) + std::to_string(RankOf(s));
-}
-
 // "e7e8q/32": squares, promotion letter, "x" and the captured code, "/" and the flags.
 static std::string MoveName(const Move &m) {
-  std::string text = SquareName(m.from) + SquareName(m.to);
-  if (m.promotion) {
-    if (m.promotion & QUEEN) text += 'q';
-    else if (m.promotion & KNIGHT) text += 'n';
-    else if (m.promotion & ROOK) text += 'r';
-    else if (m.promotion & BISHOP) text += 'b';
-    else text += "?" + std::to_string(m.promotion);
-    if ((m.promotion & 1) != sideToMove) text += "(wrong colour)";
-  }
+  std::string text = MoveCoordinates(m);
+  if (m.promotion && (m.promotion & 1) != sideToMove) text += "(wrong colour)";
   if (m.captured) text += "x" + std::to_string(m.captured);
   if (m.flags) text += "/" + std::to_string(m.flags);
   return text;
@@ -40,41 +26,23 @@ static std::string ListText(const MoveList &list) {
   return text;
 }
 
-static std::string FullList() {
+// The text of the full list or of the capture list; the list has no storage exactly when it
+// is empty.
+static std::string GeneratedList(bool capturesOnly) {
   MoveList list;
-  GenerateMoves(list);
-  std::string text = ListText(list);
-  EXPECT_EQ(list.moves == nullptr, list.count == 0);
-  ReleaseMoveList(list);
-  return text;
-}
-
-static std::string CaptureList() {
-  MoveList list;
-  GenerateCaptures(list);
-  std::string text = ListText(list);
-  EXPECT_EQ(list.moves == nullptr, list.count == 0);
-  ReleaseMoveList(list);
-  return text;
-}
-
-// Sets up a FEN and plays the moves of a space-separated "e2e4 d7d5" line from the generated lists.
-static void SetUpLine(const char *fen, const char *line) {
-  SetUpPosition(fen);
-  std::string rest = line;
-  while (rest.size() >= 4) {
-    Square from = Sq(rest.c_str()), to = Sq(rest.c_str() + 2);
-    MoveList list;
+  if (capturesOnly) {
+    GenerateCaptures(list);
+  } else {
     GenerateMoves(list);
-    int found = -1;
-    for (int i = 0; i < list.count; i++)
-      if (list.moves[i].from == from && list.moves[i].to == to) found = i;
-    ASSERT_GE(found, 0) << "no move " << rest.substr(0, 4) << " in " << fen;
-    MakeMove(list.moves[found]);
-    ReleaseMoveList(list);
-    rest = rest.size() > 5 ? rest.substr(5) : "";
   }
+  std::string text = ListText(list);
+  EXPECT_EQ(list.moves == nullptr, list.count == 0);
+  ReleaseMoveList(list);
+  return text;
 }
+
+static std::string FullList() { return GeneratedList(false); }
+static std::string CaptureList() { return GeneratedList(true); }
 
 struct ListCase {
   const char *what;
@@ -153,7 +121,7 @@ TEST(MoveGen, PinsAreTheStepFromTheKing) {
   for (const PinCase &c : cases) {
     SetUpPosition(c.fen);
     ComputePinsAndChecks();
-    EXPECT_EQ(pinDirection[Sq(c.square)], c.pin) << c.what;
+    EXPECT_EQ(pinDirection[SquareNamed(c.square)], c.pin) << c.what;
     EXPECT_EQ(nrCheckers, 0) << c.what;
   }
 }
@@ -163,9 +131,9 @@ TEST(MoveGen, CheckersAreListedSlidersFirst) {
   SetUpPosition("4r2k/8/8/8/8/5n2/8/4K3 w - - 0 1");
   ComputePinsAndChecks();
   ASSERT_EQ(nrCheckers, 2);
-  EXPECT_EQ(checkers[0].square, Sq("e8"));
+  EXPECT_EQ(checkers[0].square, SquareNamed("e8"));
   EXPECT_EQ(checkers[0].step, 16);
-  EXPECT_EQ(checkers[1].square, Sq("f3"));
+  EXPECT_EQ(checkers[1].square, SquareNamed("f3"));
   EXPECT_EQ(checkers[1].step, 0);
 
   // Three checkers only arise in set-up positions: reported, no moves, and the counters of the

@@ -5,11 +5,8 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "support.h"
-
-static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
 
 struct TextCase {
   const char *fen;
@@ -58,18 +55,11 @@ TEST(MoveText, EveryKindOfMove) {
     SetUpPosition(c.fen);
     engineSide = (uint8_t)c.engine;
     forceMode = c.force;
-    MoveList list;
-    GenerateMoves(list);
-    const Move *move = nullptr;
-    for (int i = 0; i < list.count; i++) {
-      const Move &m = list.moves[i];
-      if (m.from == Sq(c.from) && m.to == Sq(c.to) && (m.promotion & ~1) == c.promotion) move = &m;
-    }
-    ASSERT_NE(move, nullptr) << c.fen << " " << c.from << c.to;
+    Move move = FindMove(c.from, c.to, c.promotion);
+    ASSERT_NE(move.from, 0) << c.fen << " " << c.from << c.to;
     char text[8];
     memset(text, '#', sizeof text);
-    WriteMoveText(*move, text);
-    ReleaseMoveList(list);
+    WriteMoveText(move, text);
     EXPECT_STREQ(text, c.text) << c.fen << " engine " << c.engine << " force " << c.force;
     EXPECT_EQ(strlen(text), 7u);
     char separator = c.engine == sideToMove && !c.force ? 'x' : '-';

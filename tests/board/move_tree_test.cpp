@@ -11,13 +11,9 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
-#include "eval/eval.h"
 #include "support.h"
 
-static std::string SquareName(Square s) {
-  return std::string(1, (char)('a' + FileOf(s) - 1)) + std::to_string(RankOf(s));
-}
-
+// "e2e4(c0 p0 f1)": squares, then the captured piece, promotion and flags as numbers.
 static std::string MoveName(const Move &m) {
   return SquareName(m.from) + SquareName(m.to) + "(c" + std::to_string(m.captured) + " p" +
          std::to_string(m.promotion) + " f" + std::to_string(m.flags) + ")";
@@ -308,10 +304,7 @@ class StandardPosition : public testing::TestWithParam<TreeCase> {};
 TEST_P(StandardPosition, GeneratorsLegalityAndUnmakeAgreeAtEveryNode) {
   const TreeCase &c = GetParam();
   InitBoardForTests();
-  SetUpPosition(c.fen);
-  testing::internal::CaptureStdout();
-  PrepareEvalTables();  // real piece-square values, so the sums are worth comparing
-  testing::internal::GetCapturedStdout();
+  SetUpPositionWithTables(c.fen);  // real piece-square values, so the sums are worth comparing
   Walk w;
   Visit(w, c.depth, c.depth - 1);
   EXPECT_EQ(w.failures, 0) << c.fen;

@@ -9,11 +9,9 @@
 #include "board/position_values.h"
 #include "support.h"
 
-static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
-
 static std::vector<int> Squares(std::initializer_list<const char *> names) {
   std::vector<int> v;
-  for (const char *n : names) v.push_back(n ? Sq(n) : 0);
+  for (const char *n : names) v.push_back(n ? SquareNamed(n) : 0);
   return v;
 }
 
@@ -31,9 +29,9 @@ struct TableCase {
 TEST(Board, GeometryAndPackingTables) {
   InitBoardForTests();
   const int W = WHITE, B = BLACK;
-  Square a1 = Sq("a1"), h8 = Sq("h8"), d4 = Sq("d4");
+  Square a1 = SquareNamed("a1"), h8 = SquareNamed("h8"), d4 = SquareNamed("d4");
   const TableCase cases[] = {
-      {"square numbers", {Sq("a1"), Sq("h1"), Sq("e1"), Sq("a2"), Sq("e8"), Sq("a8"), Sq("h8")},
+      {"square numbers", Squares({"a1", "h1", "e1", "a2", "e8", "a8", "h8"}),
        {33, 40, 37, 49, 149, 145, 152}},
       {"knight targets of a1", Slots(knightTargets[a1], 8), Squares({"b3", "c2", 0, 0, 0, 0, 0, 0})},
       {"knight targets of h8", Slots(knightTargets[h8], 8), Squares({"g6", "f7", 0, 0, 0, 0, 0, 0})},
@@ -51,23 +49,27 @@ TEST(Board, GeometryAndPackingTables) {
       {"orthogonal ray of d4 down", Slots(orthogonalRays[d4][1], 4), Squares({"d3", "d2", "d1", 0})},
       {"orthogonal ray of d4 right", Slots(orthogonalRays[d4][2], 5), Squares({"e4", "f4", "g4", "h4", 0})},
       {"orthogonal ray of d4 left", Slots(orthogonalRays[d4][3], 4), Squares({"c4", "b4", "a4", 0})},
-      {"orthogonal rays off the corner h1", {orthogonalRays[Sq("h1")][1][0], orthogonalRays[Sq("h1")][2][0]},
+      {"orthogonal rays off the corner h1",
+       {orthogonalRays[SquareNamed("h1")][1][0], orthogonalRays[SquareNamed("h1")][2][0]},
        {0, 0}},
-      {"White pushes of e2", Slots(pawnPushes[W][Sq("e2")], 2), Squares({"e3", "e4"})},
-      {"White pushes of e3", Slots(pawnPushes[W][Sq("e3")], 2), Squares({"e4", 0})},
-      {"Black pushes of e7", Slots(pawnPushes[B][Sq("e7")], 2), Squares({"e6", "e5"})},
-      {"Black pushes of e2", Slots(pawnPushes[B][Sq("e2")], 2), Squares({"e1", 0})},
+      {"White pushes of e2", Slots(pawnPushes[W][SquareNamed("e2")], 2), Squares({"e3", "e4"})},
+      {"White pushes of e3", Slots(pawnPushes[W][SquareNamed("e3")], 2), Squares({"e4", 0})},
+      {"Black pushes of e7", Slots(pawnPushes[B][SquareNamed("e7")], 2), Squares({"e6", "e5"})},
+      {"Black pushes of e2", Slots(pawnPushes[B][SquareNamed("e2")], 2), Squares({"e1", 0})},
       {"single pushes off the last rank hit OFF_BOARD cells",
-       {board[pawnPushes[W][Sq("e8")][0]], board[pawnPushes[B][Sq("e1")][0]]}, {OFF_BOARD, OFF_BOARD}},
-      {"White captures of a2", Slots(pawnCaptures[W][Sq("a2")], 2), Squares({"b3", 0})},
-      {"White captures of h2", Slots(pawnCaptures[W][Sq("h2")], 2), Squares({0, "g3"})},
-      {"White captures of e1", Slots(pawnCaptures[W][Sq("e1")], 2), Squares({"f2", "d2"})},
-      {"White captures of e8", Slots(pawnCaptures[W][Sq("e8")], 2), {0, 0}},
-      {"Black captures of a7", Slots(pawnCaptures[B][Sq("a7")], 2), Squares({"b6", 0})},
-      {"Black captures of h7", Slots(pawnCaptures[B][Sq("h7")], 2), Squares({0, "g6"})},
-      {"Black captures of e1", Slots(pawnCaptures[B][Sq("e1")], 2), {0, 0}},
-      {"square to number", {squareToNumber[Sq("a1")], squareToNumber[Sq("a2")], squareToNumber[Sq("a8")],
-                            squareToNumber[Sq("b1")], squareToNumber[Sq("e4")], squareToNumber[Sq("h8")]},
+       {board[pawnPushes[W][SquareNamed("e8")][0]], board[pawnPushes[B][SquareNamed("e1")][0]]},
+       {OFF_BOARD, OFF_BOARD}},
+      {"White captures of a2", Slots(pawnCaptures[W][SquareNamed("a2")], 2), Squares({"b3", 0})},
+      {"White captures of h2", Slots(pawnCaptures[W][SquareNamed("h2")], 2), Squares({0, "g3"})},
+      {"White captures of e1", Slots(pawnCaptures[W][SquareNamed("e1")], 2), Squares({"f2", "d2"})},
+      {"White captures of e8", Slots(pawnCaptures[W][SquareNamed("e8")], 2), {0, 0}},
+      {"Black captures of a7", Slots(pawnCaptures[B][SquareNamed("a7")], 2), Squares({"b6", 0})},
+      {"Black captures of h7", Slots(pawnCaptures[B][SquareNamed("h7")], 2), Squares({0, "g6"})},
+      {"Black captures of e1", Slots(pawnCaptures[B][SquareNamed("e1")], 2), {0, 0}},
+      {"square to number",
+       {squareToNumber[SquareNamed("a1")], squareToNumber[SquareNamed("a2")],
+        squareToNumber[SquareNamed("a8")], squareToNumber[SquareNamed("b1")],
+        squareToNumber[SquareNamed("e4")], squareToNumber[SquareNamed("h8")]},
        {0, 1, 7, 8, 35, 63}},
       {"number to square", {numberToSquare[0], numberToSquare[7], numberToSquare[35], numberToSquare[63]},
        Squares({"a1", "a8", "e4", "h8"})},
@@ -128,7 +130,7 @@ TEST(Board, ResetEmptiesThePositionAndStartPositionFillsTheLists) {
   for (int colour = BLACK; colour <= WHITE; colour++) {
     ASSERT_EQ(nrPieces[colour], 16);
     for (int i = 0; i < 16; i++) {
-      Square s = Sq(whiteOrder[i]);
+      Square s = SquareNamed(whiteOrder[i]);
       if (colour == BLACK) s = MakeSquare(FileOf(s), 9 - RankOf(s));
       EXPECT_EQ(pieceList[colour][i].square, s) << "colour " << colour << " entry " << i;
       EXPECT_EQ(pieceList[colour][i].piece, types[i] | colour) << "colour " << colour << " entry " << i;
@@ -138,8 +140,8 @@ TEST(Board, ResetEmptiesThePositionAndStartPositionFillsTheLists) {
     EXPECT_EQ(materialSum[colour], 8 * pieceValue[PAWN] + 2 * pieceValue[KNIGHT] + 2 * pieceValue[BISHOP] +
                                        2 * pieceValue[ROOK] + pieceValue[QUEEN] + pieceValue[KING]);
   }
-  EXPECT_EQ(kingSquare[WHITE], Sq("e1"));
-  EXPECT_EQ(kingSquare[BLACK], Sq("e8"));
+  EXPECT_EQ(kingSquare[WHITE], SquareNamed("e1"));
+  EXPECT_EQ(kingSquare[BLACK], SquareNamed("e8"));
   EXPECT_EQ(castlingRights[0], 15);
   EXPECT_EQ(enPassantSquare[0], NO_EN_PASSANT);
   EXPECT_EQ(sideToMove, WHITE);
@@ -151,8 +153,8 @@ TEST(Board, PlacementRefusesASeventeenthPieceOfOneColour) {
   for (int colour = BLACK; colour <= WHITE; colour++) {
     ResetBoard();
     // The other colour's king first, so that its list entry 0 would show a write past the list.
-    ASSERT_TRUE(PlacePiece(KING | (colour ^ 1), Sq("h8")));
-    ASSERT_TRUE(PlacePiece(KING | colour, Sq("a1")));
+    ASSERT_TRUE(PlacePiece(KING | (colour ^ 1), SquareNamed("h8")));
+    ASSERT_TRUE(PlacePiece(KING | colour, SquareNamed("a1")));
     for (int file = 1; file <= 8; file++) ASSERT_TRUE(PlacePiece(PAWN | colour, MakeSquare(file, 3)));
     for (int file = 1; file <= 7; file++) ASSERT_TRUE(PlacePiece(KNIGHT | colour, MakeSquare(file, 5)));
     ASSERT_EQ(nrPieces[colour], 16);
@@ -160,7 +162,7 @@ TEST(Board, PlacementRefusesASeventeenthPieceOfOneColour) {
     memcpy(before, pieceList, sizeof before);
     HashKey key = hashKeyHistory[0];
     int32_t material = materialSum[colour];
-    Square extra = Sq("e7");
+    Square extra = SquareNamed("e7");
 
     testing::internal::CaptureStdout();
     bool placed = PlacePiece(ROOK | colour, extra);

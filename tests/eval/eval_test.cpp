@@ -12,8 +12,6 @@
 #include "settings/settings.h"
 #include "support.h"
 
-static Square Sq(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
-
 // The evaluation state is process-wide: every test starts from the defaults and puts back what
 // it found.
 class Eval : public testing::Test {
@@ -99,7 +97,7 @@ TEST_F(Eval, StartPositionPieceSquareSums) {
     EXPECT_EQ(pieceSquareSum[WHITE], c.white) << c.what;
     EXPECT_EQ(pieceSquareSum[BLACK], (uint16_t)c.black) << c.what;
     for (const SpotValue &s : c.spots)
-      EXPECT_EQ(GetEvalTable(s.piece, s.piece & 1)[Sq(s.square)], s.value)
+      EXPECT_EQ(GetEvalTable(s.piece, s.piece & 1)[SquareNamed(s.square)], s.value)
           << c.what << ": piece " << (int)s.piece << " on " << s.square;
     for (int q = 0; q < SQUARE_TABLE; q++) {
       if (board[q] != OFF_BOARD) continue;

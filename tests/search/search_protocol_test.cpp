@@ -1,14 +1,9 @@
 // The search as the GUI sees it: thinking lines and the move, analysis that gives way to
 // input, long games, and a repeatable bench signature.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "support.h"
 
@@ -19,13 +14,6 @@ std::string Shuffles(int rounds) {
   std::string s;
   for (int i = 0; i < rounds; i++) s += "g1f3\ng8f6\nf3g1\nf6g8\n";
   return s;
-}
-
-int CountLinesStartingWith(const std::string &out, const std::string &prefix) {
-  int n = 0;
-  for (const std::string &line : SplitLines(out))
-    if (line.compare(0, prefix.size(), prefix) == 0) n++;
-  return n;
 }
 
 }  // namespace
@@ -59,9 +47,7 @@ TEST(SearchProtocol, WhisperedThinkingInServerMode) {
 }
 
 TEST(SearchProtocol, HashStatisticsFollowTheSearchWhenAsked) {
-  std::string dir = MakeTempDir();
-  WriteFile(dir, "morvala.ini", "* show_hash_stats 1\n");
-  std::string out = RunEngine("xboard\nnew\nsd 3\ngo\nquit\n", {}, dir);
+  std::string out = RunEngineWithSettings("xboard\nnew\nsd 3\ngo\nquit\n", "* show_hash_stats 1\n");
   EXPECT_TRUE(Contains(out, "[0 positions remaining in transposition table]\n")) << out;
   EXPECT_TRUE(Contains(out, " nodes (int:")) << out;
   EXPECT_TRUE(Contains(out, " filled (")) << out;
@@ -97,52 +83,19 @@ TEST(SearchProtocol, MovesBeyondTheGameRecordAreRefused) {
 TEST(SearchProtocol, AnalysisGivesWayToInputPromptly) {
   // Analysis would run to depth 80; a command arriving while it runs must end it at once and be
   // handled, and "exit" leaves analysis mode.
-  int toChild[2], fromChild[2];
-  ASSERT_EQ(pipe(toChild), 0);
-  ASSERT_EQ(pipe(fromChild), 0);
-  std::string dir = MakeTempDir();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(toChild[0], 0);
-    dup2(fromChild[1], 1);
-    close(toChild[1]);
-    close(fromChild[0]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("MORVALA_KEY_SEED", "1", 1);
-    execl(MORVALA_BINARY, MORVALA_BINARY, (char *)nullptr);
-    _exit(127);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  auto send = [&](const std::string &s) { ASSERT_EQ(write(toChild[1], s.data(), s.size()), (ssize_t)s.size()); };
-  std::string out;
-  auto readFor = [&](int milliseconds, const std::string &until) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end && !Contains(out, until)) {
-      struct pollfd fd = {fromChild[0], POLLIN, 0};
-      if (poll(&fd, 1, 50) > 0) {
-        char buffer[4096];
-        ssize_t n = read(fromChild[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        out.append(buffer, (size_t)n);
-      }
-    }
-  };
-  send("xboard\nnew\nanalyze\n");
-  readFor(20000, " 3 ");  // thinking lines of the running analysis
-  ASSERT_TRUE(Contains(out, " 3 ")) << out;
-  send("ping 21\n");
-  readFor(20000, "pong 21\n");
-  EXPECT_TRUE(Contains(out, "pong 21\n")) << "the analysis did not give way to input";
-  send("exit\nping 22\n");
-  readFor(20000, "pong 22\n");
-  EXPECT_TRUE(Contains(out, "pong 22\n"));
-  send("quit\n");
-  readFor(20000, "terminating");
-  close(toChild[1]);
-  close(fromChild[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  const int wait = 20000;  // milliseconds for each reply
+  ASSERT_TRUE(SendToEngine(engine, "xboard\nnew\nanalyze\n"));
+  // Thinking lines of the running analysis.
+  ASSERT_TRUE(ReadEngineUntil(engine, " 3 ", 0, wait)) << engine.output;
+  ASSERT_TRUE(SendToEngine(engine, "ping 21\n"));
+  EXPECT_TRUE(ReadEngineUntil(engine, "pong 21\n", 0, wait))
+      << "the analysis did not give way to input";
+  ASSERT_TRUE(SendToEngine(engine, "exit\nping 22\n"));
+  EXPECT_TRUE(ReadEngineUntil(engine, "pong 22\n", 0, wait));
+  ASSERT_TRUE(SendToEngine(engine, "quit\n"));
+  int status = FinishEngine(engine);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

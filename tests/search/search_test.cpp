@@ -11,7 +11,6 @@
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
-#include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/path.h"
 #include "search/search.h"
@@ -27,11 +26,10 @@ struct SearchResult {
   std::string output;
 };
 
-// Searches the position of a FEN to a depth from an empty table, with thinking lines on.
-SearchResult Search(const char *fen, int depth, int16_t score = 0) {
-  InitEngineForTests(16);
-  SetUpPosition(fen);
-  post = 1;
+// Searches the position that is set up to a depth, outside force and analysis mode, with
+// thinking lines on or off; `score` is what the score holds before the search.
+SearchResult SearchSetUpPosition(int depth, int16_t score = 0, int thinkingLines = 1) {
+  post = thinkingLines;
   forceMode = 0;
   analyzeMode = 0;
   moveNowFlag = 0;
@@ -44,11 +42,11 @@ SearchResult Search(const char *fen, int depth, int16_t score = 0) {
   return r;
 }
 
-std::string Coordinates(const Move &m) {
-  char text[16];
-  snprintf(text, sizeof text, "%c%d%c%d", (m.from & 15) + 96, m.from / 16 - 1, (m.to & 15) + 96,
-           m.to / 16 - 1);
-  return text;
+// Searches the position of a FEN to a depth from an empty table, with thinking lines on.
+SearchResult Search(const char *fen, int depth, int16_t score = 0) {
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  return SearchSetUpPosition(depth, score);
 }
 
 }  // namespace
@@ -67,7 +65,7 @@ TEST(Search, FindsMatesWithTheirMateScores) {
   for (const Case &c : cases) {
     SearchResult r = Search(c.fen, 8);
     EXPECT_EQ(r.score, c.score) << c.fen;
-    EXPECT_EQ(Coordinates(r.move), c.move) << c.fen;
+    EXPECT_EQ(MoveCoordinates(r.move), c.move) << c.fen;
     EXPECT_TRUE(Contains(r.output, "--> Shortest mate found, stop searching\n")) << r.output;
   }
 }
@@ -103,18 +101,7 @@ TEST(Search, RepetitionScoresZeroWithoutProbingTheTable) {
   SetUpPosition("startpos");
   startPly = 0;
   SetSearchPlyLimit();
-  const char *moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  for (const char *text : moves) {
-    MoveList list;
-    GenerateMoves(list);
-    for (int i = 0; i < list.count; i++) {
-      if (Coordinates(list.moves[i]) == text) {
-        MakeMove(list.moves[i]);
-        break;
-      }
-    }
-    ReleaseMoveList(list);
-  }
+  PlayLine("g1f3 g8f6 f3g1 f6g8");
   ASSERT_EQ(gamePly, 4);
   ResetSearchCounters();
   PathMove *line = nullptr;
@@ -164,10 +151,7 @@ TEST(Search, FiftyMoveRuleDrawsAfterHundredQuietPlies) {
 TEST(Search, MoveNowAndSpentBudgetPlayTheFirstOrderedRootMove) {
   const char *fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
   InitEngineForTests(16);
-  SetUpPosition(fen);
-  testing::internal::CaptureStdout();
-  PrepareEvalTables();
-  testing::internal::GetCapturedStdout();
+  SetUpPositionWithTables(fen);
   MoveList list;
   GenerateMoves(list);
   ClearHistory();
@@ -222,14 +206,7 @@ TEST(Search, ReleasesEveryLineAndListItAllocated) {
     HashKey key = hashKeyHistory[gamePly];
     uint8_t before[BOARD_CELLS];
     memcpy(before, board, sizeof board);
-    post = 1;
-    forceMode = 0;
-    timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
-    Move move;
-    int16_t score = 0;
-    testing::internal::CaptureStdout();
-    SearchBestMove(4, move, score);
-    testing::internal::GetCapturedStdout();
+    Move move = SearchSetUpPosition(4).move;
     EXPECT_EQ(pathMovesAllocated, paths) << fen;
     EXPECT_EQ(moveListsAllocated, lists) << fen;
     EXPECT_EQ(memcmp(before, board, sizeof board), 0) << fen;
@@ -275,21 +252,14 @@ TEST(Search, TableMovesThatDoNotFitThePositionNeverReachMakeMove) {
   memcpy(before, board, sizeof board);
   HashKey key = hashKeyHistory[gamePly];
   int32_t material[2] = {materialSum[0], materialSum[1]};
-  post = 0;
-  forceMode = 0;
-  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
-  Move move;
-  int16_t score = 0;
-  testing::internal::CaptureStdout();
-  SearchBestMove(3, move, score);
-  std::string out = testing::internal::GetCapturedStdout();
+  SearchResult r = SearchSetUpPosition(3, 0, 0);  // no thinking lines
   post = 1;
   EXPECT_EQ(memcmp(before, board, sizeof board), 0);
   EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly]));
   EXPECT_EQ(materialSum[0], material[0]);
   EXPECT_EQ(materialSum[1], material[1]);
   EXPECT_TRUE(BoardIsConsistent());
-  EXPECT_TRUE(IsLegalMove(move));
+  EXPECT_TRUE(IsLegalMove(r.move));
   EXPECT_GT(illegalTtMoves, 0u);
-  EXPECT_TRUE(Contains(out, "Error (illegal moves): ")) << out;
+  EXPECT_TRUE(Contains(r.output, "Error (illegal moves): ")) << r.output;
 }

@@ -3,12 +3,8 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -98,18 +94,17 @@ std::string SettingsPart(const std::string &out) {
 }  // namespace
 
 TEST(Settings, EveryKeyIsAnnouncedInFileOrder) {
-  std::string dir = MakeTempDir();
-  WriteFile(dir, "morvala.ini",
-            "MorVala settings. Anything without a star is a comment.\n"
-            "* use_bookthinker 1\n* use_resign 1\n*pawn_value 150   pawns count more\n"
-            "* knight_value\t410\n* bishop_value 420\n* rook_value 610\n* queen_value 1210\n"
-            "* king_value 3300\n* Use_New 1\n* Use_Big1 1\n* Use_BigAll 1\n* Use_Deep 1\n"
-            "* Use_Old 1\n* show_hash_stats 1\n* castling_incentive 90\n* use_draw_offer 1\n"
-            "* use_hashsize 3\n* time_adjust 70\n* resign_count 4\n* resign_score 80\n"
-            "* pawn_value_endgame 170\n* knight_value_endgame 450\n* bishop_value_endgame 470\n"
-            "* rook_value_endgame 650\n* queen_value_endgame 1250\n* king_value_endgame 3250\n"
-            "* show_material_dif 1\n* use_insuf_draw 1\n");
-  std::string out = RunEngine("xboard\nnew\nquit\n", {}, dir);
+  std::string out = RunEngineWithSettings(
+      "xboard\nnew\nquit\n",
+      "MorVala settings. Anything without a star is a comment.\n"
+      "* use_bookthinker 1\n* use_resign 1\n*pawn_value 150   pawns count more\n"
+      "* knight_value\t410\n* bishop_value 420\n* rook_value 610\n* queen_value 1210\n"
+      "* king_value 3300\n* Use_New 1\n* Use_Big1 1\n* Use_BigAll 1\n* Use_Deep 1\n"
+      "* Use_Old 1\n* show_hash_stats 1\n* castling_incentive 90\n* use_draw_offer 1\n"
+      "* use_hashsize 3\n* time_adjust 70\n* resign_count 4\n* resign_score 80\n"
+      "* pawn_value_endgame 170\n* knight_value_endgame 450\n* bishop_value_endgame 470\n"
+      "* rook_value_endgame 650\n* queen_value_endgame 1250\n* king_value_endgame 3250\n"
+      "* show_material_dif 1\n* use_insuf_draw 1\n");
   EXPECT_EQ(SettingsPart(out),
             "\nmorvala.ini found. Loading values....   \n\n"
             "\n[morvala] using bookthinker selected\n"
@@ -370,14 +365,8 @@ TEST(Settings, HashSizeChoosesTheTableAndLocksOutMemory) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string dir = MakeTempDir();
-    WriteFile(dir, "morvala.ini", c.ini);
-    std::string out = RunEngine("xboard\n" + c.input, c.args, dir);
-    std::vector<int> bits;
-    for (const std::string &line : SplitLines(out))
-      if (line.rfind("Choosing default nrTtBits ", 0) == 0)
-        bits.push_back(std::stoi(line.substr(26)));
-    EXPECT_EQ(bits, c.bits) << out;
+    std::string out = RunEngineWithSettings("xboard\n" + c.input, c.ini, c.args);
+    EXPECT_EQ(AllocatedTableBits(out), c.bits) << out;
     EXPECT_EQ(Contains(out,
                        "\n[morvala] using hashsize 40mb selected\n"
                        "[morvala] hash size selected not supported\n"
@@ -423,61 +412,14 @@ TEST(Settings, TimeAdjustReachesEveryNewGame) {
 
 namespace {
 
-// An engine process in `dir` that the test feeds line by line.
-struct Session {
-  pid_t pid = -1;
-  int toEngine = -1, fromEngine = -1;
-  std::string output;
-  void (*savedPipeHandler)(int) = nullptr;
-};
-
-Session StartSession(const std::string &dir) {
-  Session s;
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return s;
-  s.savedPipeHandler = signal(SIGPIPE, SIG_IGN);  // a failing engine must not end the tests
-  s.pid = fork();
-  if (s.pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[1]);
-    close(out[0]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("MORVALA_KEY_SEED", "1", 1);
-    execl(MORVALA_BINARY, MORVALA_BINARY, (char *)nullptr);
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  s.toEngine = in[1];
-  s.fromEngine = out[0];
-  return s;
-}
-
-// Sends `text` and reads until `marker` arrives; returns the output that came with it.
-std::string Exchange(Session &s, const std::string &text, const std::string &marker) {
-  if (write(s.toEngine, text.data(), text.size()) != (ssize_t)text.size()) return "";
-  size_t start = s.output.size();
-  while (s.output.find(marker, start) == std::string::npos) {
-    pollfd p = {s.fromEngine, POLLIN, 0};
-    if (poll(&p, 1, 30000) <= 0) break;
-    char buffer[4096];
-    ssize_t n = read(s.fromEngine, buffer, sizeof buffer);
-    if (n <= 0) break;
-    s.output.append(buffer, (size_t)n);
-  }
-  return s.output.substr(start);
-}
-
-void EndSession(Session &s) {
-  close(s.toEngine);
-  char buffer[4096];
-  while (read(s.fromEngine, buffer, sizeof buffer) > 0) {
-  }
-  close(s.fromEngine);
-  int status;
-  waitpid(s.pid, &status, 0);
-  signal(SIGPIPE, s.savedPipeHandler);
+// Sends `text` to the engine and reads until `marker` arrives; returns the output that came
+// with it ("" when the text could not be sent).
+std::string Exchange(InteractiveEngine &engine, const std::string &text,
+                     const std::string &marker) {
+  size_t start = engine.output.size();
+  if (!SendToEngine(engine, text)) return "";
+  ReadEngineUntil(engine, marker, start);
+  return engine.output.substr(start);
 }
 
 }  // namespace
@@ -485,13 +427,14 @@ void EndSession(Session &s) {
 TEST(Settings, EveryNewGameReadsTheFileAgain) {
   std::string dir = MakeTempDir();
   WriteFile(dir, "morvala.ini", "* pawn_value 100\n");
-  Session s = StartSession(dir);
-  std::string first = Exchange(s, "xboard\nnew\nping 1\n", "pong 1\n");
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine, {}, dir));
+  std::string first = Exchange(engine, "xboard\nnew\nping 1\n", "pong 1\n");
   WriteFile(dir, "morvala.ini", "* knight_value 300\n");
-  std::string second = Exchange(s, "new\nping 2\n", "pong 2\n");
+  std::string second = Exchange(engine, "new\nping 2\n", "pong 2\n");
   EXPECT_EQ(unlink((dir + "/morvala.ini").c_str()), 0);
-  std::string third = Exchange(s, "new\nping 3\n", "pong 3\n");
-  EndSession(s);
+  std::string third = Exchange(engine, "new\nping 3\n", "pong 3\n");
+  FinishEngine(engine);
   EXPECT_EQ(
       SettingsPart(first),
       "\nmorvala.ini found. Loading values....   \n\n\n[morvala] pawn value   = 100\n\ndone. \n\n");

@@ -27,27 +27,6 @@ std::string AfterHandshake(const std::string &out) {
   return at == std::string::npos ? "" : out.substr(at + strlen(handshakeReply));
 }
 
-// The lines of `out` that begin with one of the prefixes, in order.
-std::vector<std::string> LinesStartingWith(const std::string &out,
-                                           const std::vector<std::string> &prefixes) {
-  std::vector<std::string> found;
-  for (const std::string &line : SplitLines(out))
-    for (const std::string &p : prefixes)
-      if (line.compare(0, p.size(), p) == 0) {
-        found.push_back(line);
-        break;
-      }
-  return found;
-}
-
-// The table sizes that the "new" commands of one run allocated, in order.
-std::vector<int> AllocatedBits(const std::string &out) {
-  std::vector<int> bits;
-  for (const std::string &line : LinesStartingWith(out, {"Choosing default nrTtBits "}))
-    bits.push_back(std::stoi(line.substr(strlen("Choosing default nrTtBits "))));
-  return bits;
-}
-
 // Saves the values the command loop reads and writes, and puts them back afterwards, so that
 // the loop can run inside the test process.
 struct LoopState {
@@ -138,11 +117,11 @@ TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
       "force\nping 2\nmemory 36\nnew\nrandom\nlevel 40 0:20 0\npost\nhard\neasy\nping 3\n"
       "force\ncomputer\nblack\ntime 2000\notim 2000\nwhite\n";
   std::string out = RunEngine(session);
-  EXPECT_EQ(LinesStartingWith(out, {"Error", "ERROR", "move ", "tellics"}).size(), 0u) << out;
-  EXPECT_EQ(LinesStartingWith(out, {"pong"}),
+  EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR", "move ", "tellics"}).size(), 0u) << out;
+  EXPECT_EQ(LinesStartingWith(out, "pong"),
             (std::vector<std::string>{"pong 1", "pong 2", "pong 3"}));
-  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), {"feature"}).size(), 17u) << out;
-  EXPECT_EQ(AllocatedBits(out), (std::vector<int>{19, 19})) << out;
+  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 17u) << out;
+  EXPECT_EQ(AllocatedTableBits(out), (std::vector<int>{19, 19})) << out;
   EXPECT_FALSE(Contains(AfterHandshake(out), "\n> ")) << out;
 }
 
@@ -163,7 +142,7 @@ TEST(Protocol, MemorySizesMapToTableExponents) {
     input += "memory " + std::to_string(c.megabytes) + "\nnew\n";
     expected.push_back(c.bits);
   }
-  EXPECT_EQ(AllocatedBits(RunEngine(input)), expected);
+  EXPECT_EQ(AllocatedTableBits(RunEngine(input)), expected);
 }
 
 TEST(Protocol, MemoryWaitsForTheNextNewAndYieldsToOtherChoices) {
@@ -184,11 +163,9 @@ TEST(Protocol, MemoryWaitsForTheNextNewAndYieldsToOtherChoices) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string dir = MakeTempDir();
-    if (!c.ini.empty()) WriteFile(dir, "morvala.ini", c.ini);
-    std::string out = AfterHandshake(RunEngine("xboard\n" + c.input, c.args, dir));
-    EXPECT_EQ(AllocatedBits(out), c.bits) << out;
-    EXPECT_EQ(LinesStartingWith(out, {"Error"}).size(), 0u) << out;
+    std::string out = AfterHandshake(RunEngineWithSettings("xboard\n" + c.input, c.ini, c.args));
+    EXPECT_EQ(AllocatedTableBits(out), c.bits) << out;
+    EXPECT_EQ(LinesStartingWith(out, "Error").size(), 0u) << out;
   }
   // "memory" itself prints nothing: the line after the first table comes straight from ping.
   std::string out = AfterHandshake(RunEngine("xboard\nnew\nmemory 3\nping 1\n"));
@@ -203,7 +180,7 @@ TEST(Protocol, UnknownWordsAreErrorsOnlyOnceAMoveWasMade) {
       "whispered x\nheardkibitz x\nheardshout x\nheardsshout x\nrating 2100 1900\neasy\nhard\n"
       "accepted x\nrejected x\ncomputer\nrandom\npost\nnopost\nhello world\nquit\n"));
   EXPECT_EQ(
-      LinesStartingWith(out, {"Error"}),
+      LinesStartingWith(out, "Error"),
       (std::vector<std::string>{"Error (unknown command): foo", "Error (unknown command): usermove",
                                 "Error (unknown command): Ping", "Error (unknown command): hello"}))
       << out;
@@ -294,7 +271,7 @@ TEST(Protocol, LongLinesAreReadInPiecesOf255Characters) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = RunEngine("xboard\nnew\nforce\ne2e4\n" + c.lines + "quit\n");
-    EXPECT_EQ(LinesStartingWith(out, {"pong", "Error"}), c.replies) << out;
+    EXPECT_EQ(LinesStartingWithAny(out, {"pong", "Error"}), c.replies) << out;
   }
   // Before "xboard" each piece is a line of its own and gets its own prompt.
   std::string out = RunEngine(padded("ping 1") + "ping 2\nquit\n");

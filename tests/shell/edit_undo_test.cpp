@@ -1,31 +1,10 @@
 // Setting up positions in edit mode and taking moves back with undo, through the protocol.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support.h"
-
-// Runs a session that starts with "xboard" and "new" and returns the engine's output.
-static std::string Session(const std::string &lines) { return RunEngine("xboard\nnew\n" + lines); }
-
-// The output lines that start with prefix, in order.
-static std::vector<std::string> LinesStartingWith(const std::string &out,
-                                                  const std::string &prefix) {
-  std::vector<std::string> found;
-  for (const std::string &line : SplitLines(out))
-    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
-  return found;
-}
-
-// One line per word of a blank-separated list.
-static std::string WordLines(const std::string &words) {
-  std::istringstream in(words);
-  std::string text, word;
-  while (in >> word) text += word + "\n";
-  return text;
-}
 
 struct SessionCase {
   std::string input;                // after "xboard" and "new"
@@ -35,12 +14,8 @@ struct SessionCase {
 
 static void CheckSessions(const std::vector<SessionCase> &cases) {
   for (const SessionCase &c : cases) {
-    std::string out = Session(c.input);
-    std::vector<std::string> errors;
-    for (const std::string &line : SplitLines(out))
-      if (line.compare(0, 5, "Error") == 0 || line.compare(0, 5, "ERROR") == 0)
-        errors.push_back(line);
-    EXPECT_EQ(errors, c.errors) << c.input;
+    std::string out = RunSession(c.input);
+    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR"}), c.errors) << c.input;
     EXPECT_EQ(LinesStartingWith(out, "Undoing"), c.undone) << c.input;
   }
 }
@@ -77,11 +52,8 @@ TEST(EditMode, OccupiedSquareIsRefusedAndOtherLinesIgnored) {
 
 // The end of input inside edit mode ends edit mode and then the session.
 TEST(EditMode, EndOfInputEndsEditMode) {
-  std::string out = Session("edit\n#\nKe1\nc\nKe8\n");
-  std::vector<std::string> lines = SplitLines(out);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "Allocated move lists: 0");
-  EXPECT_EQ(lines[lines.size() - 1], "Allocated path moves: 0");
+  std::string out = RunSession("edit\n#\nKe1\nc\nKe8\n");
+  EXPECT_TRUE(EndsWithExitCounters(out)) << out;
   EXPECT_FALSE(Contains(out, "ERROR")) << out;
 }
 
@@ -132,7 +104,7 @@ TEST(Undo, CountIsLimitedToTheMovesPlayed) {
 // Taking back the engine's move outside force mode leaves it to move, so it searches and moves
 // again at once.
 TEST(Undo, EngineMovesAgainAfterItsMoveIsTakenBack) {
-  std::string out = Session("sd 1\ne2e4\nundo\n");
+  std::string out = RunSession("sd 1\ne2e4\nundo\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 2u) << out;
   EXPECT_EQ(LinesStartingWith(out, "Undoing"),

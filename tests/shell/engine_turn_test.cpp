@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,40 +12,6 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
-
-// Runs a session that starts with "xboard" and "new", with the given morvala.ini (none when
-// empty), and returns the engine's output.
-static std::string Session(const std::string &lines, const std::string &ini = "") {
-  std::string dir = MakeTempDir();
-  if (!ini.empty()) WriteFile(dir, "morvala.ini", ini);
-  return RunEngine("xboard\nnew\n" + lines, {}, dir);
-}
-
-// Edit-mode lines that set up White's and Black's pieces, given as lists such as "Ka1 Pe7".
-static std::string EditLines(const std::string &white, const std::string &black) {
-  std::string text = "edit\n#\n";
-  std::istringstream w(white), b(black);
-  std::string piece;
-  while (w >> piece) text += piece + "\n";
-  text += "c\n";
-  while (b >> piece) text += piece + "\n";
-  return text + ".\n";
-}
-
-// The output lines that start with prefix, in order.
-static std::vector<std::string> LinesStartingWith(const std::string &out,
-                                                  const std::string &prefix) {
-  std::vector<std::string> found;
-  for (const std::string &line : SplitLines(out))
-    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
-  return found;
-}
-
-static bool EndsWithExitCounters(const std::string &out) {
-  std::vector<std::string> lines = SplitLines(out);
-  return lines.size() >= 2 && lines[lines.size() - 2] == "Allocated move lists: 0" &&
-         lines[lines.size() - 1] == "Allocated path moves: 0";
-}
 
 // A thinking line: depth, score, time, nodes and the first move of its line.
 struct ThinkingLine {
@@ -86,7 +51,7 @@ TEST(EngineTurn, EndgameNoticeWhenASideHasAtMost5000) {
       {"*rook_value 600\n", "Kg1 Qd1 Ra1", "Kg8 Qd8 Ra8", true},   // 5000 each
   };
   for (const Case &c : cases) {
-    std::string out = Session(EditLines(c.white, c.black) + "sd 1\ngo\n", c.ini);
+    std::string out = RunSession(EditLines(c.white, c.black) + "sd 1\ngo\n", c.ini);
     std::string where = std::string(c.ini) + c.white + " / " + c.black;
     EXPECT_EQ(Contains(out, endgameNotice), c.notice) << where << "\n" << out;
     EXPECT_EQ(LinesStartingWith(out, "[morVala] endgame reached").size(), c.notice ? 1u : 0u)
@@ -97,8 +62,8 @@ TEST(EngineTurn, EndgameNoticeWhenASideHasAtMost5000) {
 
 // Once announced, the endgame stays: neither later turns nor a new game repeat the notice.
 TEST(EngineTurn, EndgameNoticeAppearsOncePerProcess) {
-  std::string out = Session(EditLines("Kg1 Qd1 Ra1", "Kg8 Qd8 Ra8 Ph7") + "sd 1\ngo\ngo\nnew\n" +
-                            EditLines("Ka1 Pd2", "Kh8") + "sd 1\ngo\n");
+  std::string out = RunSession(EditLines("Kg1 Qd1 Ra1", "Kg8 Qd8 Ra8 Ph7") + "sd 1\ngo\ngo\nnew\n" +
+                               EditLines("Ka1 Pd2", "Kh8") + "sd 1\ngo\n");
   EXPECT_EQ(LinesStartingWith(out, "move ").size(), 3u) << out;
   EXPECT_EQ(LinesStartingWith(out, "[morVala] endgame reached").size(), 1u) << out;
   EXPECT_TRUE(Contains(out, endgameNotice)) << out;
@@ -125,7 +90,7 @@ TEST(EngineTurn, MoveLineCarriesTheMoveText) {
       {"", EditLines("Ka1 Pe7", "Kg7 Qc7") + "sd 1\ngo\n", "move  e7-e8n"},
   };
   for (const Case &c : cases) {
-    std::string out = Session(c.input, c.ini);
+    std::string out = RunSession(c.input, c.ini);
     EXPECT_EQ(LinesStartingWith(out, "move "), std::vector<std::string>{c.line}) << c.input << out;
   }
 }
@@ -149,7 +114,7 @@ TEST(EngineTurn, ResignsAfterThreeHopelessScores) {
   const std::string input =
       EditLines("Ka1 Qd1 Rc1 Pa2 Pb2 Pc2", "Kh8") + "sd 1\nb2b3\nc2c3\nb3b4\nc3c4\nping 9\n";
   for (const Case &c : cases) {
-    std::string out = Session(input, c.ini);
+    std::string out = RunSession(input, c.ini);
     std::vector<std::string> reports = LinesStartingWith(out, "[morvala] score is ");
     ASSERT_EQ(reports.size(), c.reports) << c.ini << out;
     for (const std::string &r : reports) {
@@ -192,7 +157,7 @@ TEST(EngineTurn, ClaimsDrawWithInsufficientMaterial) {
       {"", "Ka1 Bc1", "Kh8", false},
   };
   for (const Case &c : cases) {
-    std::string out = Session(EditLines(c.white, c.black) + "sd 1\na1a2\nping 4\n", c.ini);
+    std::string out = RunSession(EditLines(c.white, c.black) + "sd 1\na1a2\nping 4\n", c.ini);
     std::string where = std::string(c.ini) + c.white + " / " + c.black;
     if (c.claim) {
       EXPECT_TRUE(Contains(out,
@@ -213,12 +178,12 @@ TEST(EngineTurn, ClaimsDrawWithInsufficientMaterial) {
 // "?" before a search stops it at once: a single depth-1 line with score 0, and the move
 // played is the first ordered root move, the one a normal search shows first at depth 1.
 TEST(EngineTurn, MoveNowPlaysTheFirstOrderedRootMove) {
-  std::string normal = Session("sd 1\ne2e4\n");
+  std::string normal = RunSession("sd 1\ne2e4\n");
   std::vector<ThinkingLine> lines = ThinkingLines(normal);
   ASSERT_FALSE(lines.empty()) << normal;
   std::string first = lines[0].firstMove;
 
-  std::string out = Session("sd 3\n?\ne2e4\n");
+  std::string out = RunSession("sd 3\n?\ne2e4\n");
   lines = ThinkingLines(out);
   ASSERT_EQ(lines.size(), 1u) << out;
   EXPECT_EQ(lines[0].depth, 1);
@@ -230,7 +195,7 @@ TEST(EngineTurn, MoveNowPlaysTheFirstOrderedRootMove) {
 
 // On a chess server every move line is followed by the whisper of the same text.
 TEST(EngineTurn, IcsModeWhispersEveryMove) {
-  std::string out = Session("ics chess.example.org\nsd 1\ne2e4\ng1f3\n");
+  std::string out = RunSession("ics chess.example.org\nsd 1\ne2e4\ng1f3\n");
   std::vector<std::string> lines = SplitLines(out);
   int moves = 0;
   for (size_t i = 0; i < lines.size(); i++) {
@@ -245,7 +210,7 @@ TEST(EngineTurn, IcsModeWhispersEveryMove) {
 // With depth 0 the search finds no move; the engine then waits in force mode, so the next
 // words are entered for either side and the session goes on.
 TEST(EngineTurn, DepthZeroLeavesTheEngineWaitingInForceMode) {
-  std::string out = Session("sd 0\ne2e4\ne7e5\nundo 2\nping 3\n");
+  std::string out = RunSession("sd 0\ne2e4\ne7e5\nundo 2\nping 3\n");
   EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << out;
   EXPECT_EQ(LinesStartingWith(out, "Undoing"),
             (std::vector<std::string>{"Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}));

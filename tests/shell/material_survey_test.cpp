@@ -2,36 +2,10 @@
 // material that makes the engine offer a draw.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support.h"
-
-// Runs a session that starts with "xboard" and "new", with the given morvala.ini (none when
-// empty), and returns the engine's output.
-static std::string Session(const std::string &lines, const std::string &ini) {
-  std::string dir = MakeTempDir();
-  if (!ini.empty()) WriteFile(dir, "morvala.ini", ini);
-  return RunEngine("xboard\nnew\n" + lines, {}, dir);
-}
-
-// Edit-mode lines that set up White's and Black's pieces, given as lists such as "Ka1 Pe7".
-static std::string EditLines(const std::string &white, const std::string &black) {
-  std::string text = "edit\n#\n";
-  std::istringstream w(white), b(black);
-  std::string piece;
-  while (w >> piece) text += piece + "\n";
-  text += "c\n";
-  while (b >> piece) text += piece + "\n";
-  return text + ".\n";
-}
-
-static int CountLines(const std::string &out, const std::string &line) {
-  int n = 0;
-  for (const std::string &l : SplitLines(out)) n += l == line;
-  return n;
-}
 
 // One piece type of the report: the two count lines and the verdict with its rule length.
 struct ReportPart {
@@ -88,9 +62,10 @@ TEST(MaterialSurvey, ReportShowsCountsAndVerdictsFramedByRules) {
        "black has more queens than white", 32},
   };
   const std::string ini = "*show_material_dif 1\n";
-  std::string out = Session("sd 1\ne2e4\n", ini);
+  std::string out = RunSession("sd 1\ne2e4\n", ini);
   EXPECT_EQ(FirstReport(out), ReportLines(start)) << out;
-  out = Session(EditLines("Kg1 Pa2 Pb2 Rh1 Bf1", "Kg8 Pa7 Nb8 Nc8 Qd8 Be8") + "sd 1\nb2b3\n", ini);
+  out =
+      RunSession(EditLines("Kg1 Pa2 Pb2 Rh1 Bf1", "Kg8 Pa7 Nb8 Nc8 Qd8 Be8") + "sd 1\nb2b3\n", ini);
   EXPECT_EQ(FirstReport(out), ReportLines(uneven)) << out;
 }
 
@@ -104,10 +79,8 @@ TEST(MaterialSurvey, RunsBeforeEverySearchButTheFirst) {
   static const Case cases[] = {
       {"*show_material_dif 1\n", 2}, {"", 0}, {"*show_material_dif 0\n", 0}};
   for (const Case &c : cases) {
-    std::string out = Session("sd 1\ngo\ne7e5\nb8c6\n", c.ini);
-    int moves = 0;
-    for (const std::string &line : SplitLines(out)) moves += line.compare(0, 5, "move ") == 0;
-    EXPECT_EQ(moves, 3) << out;
+    std::string out = RunSession("sd 1\ngo\ne7e5\nb8c6\n", c.ini);
+    EXPECT_EQ(CountLinesStartingWith(out, "move "), 3) << out;
     EXPECT_EQ(CountLines(out, "no of white pawns   on board is 8"), c.reports) << c.ini << out;
     EXPECT_EQ(CountLines(out, "white & black have equal no of queens"), c.reports) << c.ini;
   }
@@ -127,7 +100,8 @@ TEST(MaterialSurvey, DrawishMaterialMakesTheEngineOfferADraw) {
       {"Ka1 Rc1 Rd1", "Kh8 Rh7", false},
   };
   for (const Case &c : cases) {
-    std::string out = Session(EditLines(c.white, c.black) + "sd 1\na1a2\n", "*use_draw_offer 1\n");
+    std::string out =
+        RunSession(EditLines(c.white, c.black) + "sd 1\na1a2\n", "*use_draw_offer 1\n");
     std::string where = std::string(c.white) + " / " + c.black;
     EXPECT_EQ(Contains(out, "\noffer draw\nmove "), c.offer) << where << "\n" << out;
     EXPECT_EQ(CountLines(out, "offer draw"), c.offer ? 1 : 0) << where;

@@ -2,46 +2,14 @@
 // castling and promotion words select the right move, and refused words change nothing.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support.h"
 
-// Runs a session that starts with "xboard" and "new" and returns the engine's output.
-static std::string Session(const std::string &lines) { return RunEngine("xboard\nnew\n" + lines); }
-
-// The output lines that start with prefix, in order.
-static std::vector<std::string> LinesStartingWith(const std::string &out,
-                                                  const std::string &prefix) {
-  std::vector<std::string> found;
-  for (const std::string &line : SplitLines(out))
-    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
-  return found;
-}
-
-// Edit-mode lines that set up White's and Black's pieces, given as lists such as "Ka1 Pe7".
-static std::string EditLines(const std::string &white, const std::string &black) {
-  std::string text = "edit\n#\n";
-  std::istringstream w(white), b(black);
-  std::string piece;
-  while (w >> piece) text += piece + "\n";
-  text += "c\n";
-  while (b >> piece) text += piece + "\n";
-  return text + ".\n";
-}
-
-// One line per word of a blank-separated list of moves.
-static std::string MoveLines(const std::string &moves) {
-  std::istringstream in(moves);
-  std::string text, word;
-  while (in >> word) text += word + "\n";
-  return text;
-}
-
 TEST(MoveInput, OpponentMoveIsPlayedAndTheEngineReplies) {
   for (const char *word : {"e2e4", "e2-e4"}) {
-    std::string out = Session(std::string("sd 1\n") + word + "\nundo 2\n");
+    std::string out = RunSession(std::string("sd 1\n") + word + "\nundo 2\n");
     std::vector<std::string> moves = LinesStartingWith(out, "move ");
     ASSERT_EQ(moves.size(), 1u) << word << "\n" << out;
     std::string reply = moves[0].substr(5);
@@ -66,7 +34,7 @@ TEST(MoveInput, RefusedWordChangesNothing) {
       {"e1e2", "Error (ambiguous move): e1-e2"},  // onto an own piece
   };
   for (const Case &c : cases) {
-    std::string out = Session(std::string("sd 1\n") + c.word + "\nhello\nundo\ne2e4\n");
+    std::string out = RunSession(std::string("sd 1\n") + c.word + "\nhello\nundo\ne2e4\n");
     EXPECT_EQ(LinesStartingWith(out, "Error"), std::vector<std::string>{c.error}) << c.word;
     EXPECT_EQ(LinesStartingWith(out, "ERROR"),
               std::vector<std::string>{"ERROR: no moves to take back"})
@@ -77,7 +45,7 @@ TEST(MoveInput, RefusedWordChangesNothing) {
 
 // Each game initialisation forgives one empty move word; the next one is an error.
 TEST(MoveInput, EmptyWordIsIgnoredOnceAfterNew) {
-  std::string out = Session(" \n \n\t\nnew\n \n");
+  std::string out = RunSession(" \n \n\t\nnew\n \n");
   EXPECT_EQ(LinesStartingWith(out, "Error"),
             (std::vector<std::string>{"Error: (move required)", "Error: (move required)"}))
       << out;
@@ -86,12 +54,12 @@ TEST(MoveInput, EmptyWordIsIgnoredOnceAfterNew) {
 TEST(MoveInput, A2a3AsFirstMoveTextPlaysNothing) {
   // Before any move a2a3 only sets the hint: nothing to take back, and the engine (Black)
   // does not reply.
-  std::string out = Session("sd 1\na2a3\nundo\n");
+  std::string out = RunSession("sd 1\na2a3\nundo\n");
   EXPECT_EQ(LinesStartingWith(out, "ERROR"),
             std::vector<std::string>{"ERROR: no moves to take back"});
   EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << out;
   // Once moves have been made it is an ordinary move.
-  out = Session("force\ne2e4\ne7e5\na2a3\nundo\n");
+  out = RunSession("force\ne2e4\ne7e5\na2a3\nundo\n");
   EXPECT_EQ(LinesStartingWith(out, "Undoing"), std::vector<std::string>{"Undoing move 2. a2-a3 "});
   EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
 }
@@ -104,7 +72,7 @@ struct InputCase {
 
 static void CheckInputCases(const std::vector<InputCase> &cases) {
   for (const InputCase &c : cases) {
-    std::string out = Session(c.input);
+    std::string out = RunSession(c.input);
     EXPECT_EQ(LinesStartingWith(out, "Error"), c.errors) << c.input;
     EXPECT_EQ(LinesStartingWith(out, "Undoing"), c.undone) << c.input;
   }
@@ -114,10 +82,10 @@ static void CheckInputCases(const std::vector<InputCase> &cases) {
 // ("  0-0  "). Only the side to move's king move from its own square becomes a castling word,
 // and "0-0" never selects long castling.
 TEST(MoveInput, CastlingWordsSelectTheCastlingOfTheSideToMove) {
-  const std::string whiteReady = "force\n" + MoveLines("e2e4 e7e5 g1f3 b8c6 f1c4 g8f6");
-  const std::string blackShortReady = "force\n" + MoveLines("e2e4 e7e5 g1f3 g8f6 f1c4 f8c5 d2d3");
+  const std::string whiteReady = "force\n" + WordLines("e2e4 e7e5 g1f3 b8c6 f1c4 g8f6");
+  const std::string blackShortReady = "force\n" + WordLines("e2e4 e7e5 g1f3 g8f6 f1c4 f8c5 d2d3");
   const std::string blackLongReady =
-      "force\n" + MoveLines("d2d4 d7d5 c2c4 b8c6 b1c3 c8f5 g1f3 d8d7 e2e3");
+      "force\n" + WordLines("d2d4 d7d5 c2c4 b8c6 b1c3 c8f5 g1f3 d8d7 e2e3");
   const std::string rookOnE8 = "force\n" + EditLines("Ka1", "Ka8 Re8") + "a1b1\n";
   CheckInputCases({
       {whiteReady + "e1g1\nundo\n", {}, {"Undoing move 4. e1-g1 "}},
@@ -136,7 +104,7 @@ TEST(MoveInput, CastlingWordsSelectTheCastlingOfTheSideToMove) {
 // The engine plays Black outside force mode and White castles against it.
 TEST(MoveInput, OpponentCastlesAgainstTheEngine) {
   std::string out =
-      Session("force\n" + MoveLines("e2e4 e7e5 g1f3 b8c6 f1c4") + "sd 1\ngo\ne1g1\nundo 2\n");
+      RunSession("force\n" + WordLines("e2e4 e7e5 g1f3 b8c6 f1c4") + "sd 1\ngo\ne1g1\nundo 2\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 2u) << out;
   std::vector<std::string> expected = {"Undoing move 4..." + moves[1].substr(5),
@@ -186,7 +154,7 @@ TEST(MoveInput, PromotionLetterSelectsThePiece) {
 
 // Outside force mode the engine (Black) replies to the knight promotion.
 TEST(MoveInput, OpponentPromotionAgainstTheEngine) {
-  std::string out = Session(EditLines("Ka1 Pe7", "Kh3") + "sd 1\ne7e8n\nundo 2\n");
+  std::string out = RunSession(EditLines("Ka1 Pe7", "Kh3") + "sd 1\ne7e8n\nundo 2\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 1u) << out;
   std::vector<std::string> expected = {"Undoing move 1..." + moves[0].substr(5),

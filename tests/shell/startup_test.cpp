@@ -1,9 +1,7 @@
 // The engine process from the outside: banner and notice, prompts, the ways it ends and its exit
 // status, the table-size switches, and interrupts that change nothing.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -30,92 +28,6 @@ std::string Banner() {
 
 const char *const exitCounters = "Allocated move lists: 0\nAllocated path moves: 0\n";
 const char *const terminating = "\nmorvala terminating!\n";
-
-// An engine process that the test talks to line by line.
-struct Child {
-  pid_t pid = -1;
-  int toEngine = -1;
-  int fromEngine = -1;
-  std::string output;
-  void (*savedPipeHandler)(int) = nullptr;
-  Child() = default;
-  Child(const Child &) = delete;
-  Child &operator=(const Child &) = delete;
-  // A test that stopped early leaves its engine running; end it.
-  ~Child() {
-    if (pid <= 0) return;
-    close(toEngine);
-    close(fromEngine);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    signal(SIGPIPE, savedPipeHandler);
-  }
-};
-
-void Spawn(Child &c, const std::vector<std::string> &args) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return;
-  std::string dir = MakeTempDir();
-  c.savedPipeHandler = signal(SIGPIPE, SIG_IGN);  // the engine may end before it reads all input
-  c.pid = fork();
-  if (c.pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[1]);
-    close(out[0]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("MORVALA_KEY_SEED", "1", 1);
-    std::vector<char *> argv{const_cast<char *>(MORVALA_BINARY)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(MORVALA_BINARY, argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  c.toEngine = in[1];
-  c.fromEngine = out[0];
-}
-
-void Send(Child &c, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(c.toEngine, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += (size_t)n;
-  }
-}
-
-// Reads one piece of output; false when the engine has closed its output or stayed silent for
-// 30 seconds.
-bool ReadMore(Child &c) {
-  pollfd p = {c.fromEngine, POLLIN, 0};
-  if (poll(&p, 1, 30000) <= 0) return false;
-  char buffer[4096];
-  ssize_t n = read(c.fromEngine, buffer, sizeof buffer);
-  if (n <= 0) return false;
-  c.output.append(buffer, (size_t)n);
-  return true;
-}
-
-bool ReadUntil(Child &c, const std::string &marker) {
-  while (!Contains(c.output, marker))
-    if (!ReadMore(c)) return false;
-  return true;
-}
-
-// Ends the engine's input, collects the rest of its output and returns its wait status.
-int Finish(Child &c) {
-  close(c.toEngine);
-  while (ReadMore(c)) {
-  }
-  close(c.fromEngine);
-  int status = -1;
-  waitpid(c.pid, &status, 0);
-  c.pid = -1;
-  signal(SIGPIPE, c.savedPipeHandler);
-  return status;
-}
 
 }  // namespace
 
@@ -151,13 +63,13 @@ TEST(Startup, EveryWayOfEndingExitsWithStatusZero) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Child child;
-    Spawn(child, c.args);
-    Send(child, c.input);
-    int status = Finish(child);
-    ASSERT_TRUE(WIFEXITED(status)) << child.output;
+    InteractiveEngine engine;
+    ASSERT_TRUE(StartInteractiveEngine(engine, c.args));
+    SendToEngine(engine, c.input);  // the engine may end before it has read all of it
+    int status = FinishEngine(engine);
+    ASSERT_TRUE(WIFEXITED(status)) << engine.output;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string &out = child.output;
+    const std::string &out = engine.output;
     ASSERT_GE(out.size(), c.tail.size());
     EXPECT_EQ(out.substr(out.size() - c.tail.size()), c.tail) << out;
     EXPECT_EQ(Contains(out, "Allocated move lists"), c.counters) << out;
@@ -166,21 +78,21 @@ TEST(Startup, EveryWayOfEndingExitsWithStatusZero) {
 }
 
 TEST(Startup, InterruptsWhileWaitingOrSearchingChangeNothing) {
-  Child child;
-  Spawn(child, {});
-  ASSERT_TRUE(ReadUntil(child, "terminate\n\n\n> ")) << child.output;
-  kill(child.pid, SIGINT);
-  Send(child, "xboard\nping 1\n");
-  ASSERT_TRUE(ReadUntil(child, "pong 1\n")) << child.output;
-  Send(child, "new\nsd 5\ngo\n");
-  kill(child.pid, SIGINT);
-  ASSERT_TRUE(ReadUntil(child, "\nmove ")) << child.output;
-  kill(child.pid, SIGINT);
-  Send(child, "ping 2\nquit\n");
-  int status = Finish(child);
-  ASSERT_TRUE(WIFEXITED(status)) << child.output;
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  ASSERT_TRUE(ReadEngineUntil(engine, "terminate\n\n\n> ")) << engine.output;
+  kill(engine.pid, SIGINT);
+  SendToEngine(engine, "xboard\nping 1\n");
+  ASSERT_TRUE(ReadEngineUntil(engine, "pong 1\n")) << engine.output;
+  SendToEngine(engine, "new\nsd 5\ngo\n");
+  kill(engine.pid, SIGINT);
+  ASSERT_TRUE(ReadEngineUntil(engine, "\nmove ")) << engine.output;
+  kill(engine.pid, SIGINT);
+  SendToEngine(engine, "ping 2\nquit\n");
+  int status = FinishEngine(engine);
+  ASSERT_TRUE(WIFEXITED(status)) << engine.output;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(Contains(child.output, "pong 2\n" + std::string(terminating))) << child.output;
+  EXPECT_TRUE(Contains(engine.output, "pong 2\n" + std::string(terminating))) << engine.output;
 }
 
 TEST(Startup, HashSwitchesChooseTheTableSize) {

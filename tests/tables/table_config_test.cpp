@@ -100,9 +100,7 @@ TEST(TableConfig, KeepMethodFollowsTheFirstSwitchOfTheSettings) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ini);
-    std::string dir = MakeTempDir();
-    WriteFile(dir, "morvala.ini", c.ini);
-    std::string out = RunEngine("xboard\nnew\nquit\n", {}, dir);
+    std::string out = RunEngineWithSettings("xboard\nnew\nquit\n", c.ini);
     EXPECT_TRUE(Contains(out, "\nKeepmethod   : " + std::string(c.keep) + "\n")) << out;
   }
 }
