@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Search speed: nodes per second of morvala-bench side by side with the xboard engines
+# fairymax, phalanx and hoichess searching the same eight positions (read from tools/bench.cpp)
+# for the same time each, and MorVala's peak memory in one ordinary engine run.
+#
+# usage: tools/speed_bench.sh
+# environment:
+#   MORVALA_BUILD_DIR, MORVALA_BENCH_BIN, MORVALA_BIN  binaries (default build/...)
+#   SPEED_ST           seconds per position for the xboard engines ("st"; default 5)
+#   SPEED_BENCH_DEPTH  depth argument of morvala-bench (default: its own, 7)
+#   SPEED_ENGINES      which xboard engines to run (default "fairymax phalanx hoichess")
+#
+# The xboard engines' nodes and times come from their own thinking lines ("depth score time
+# nodes pv", time in centiseconds): for each position the last line before its move counts.
+# An engine without "feature setboard=1" gets the position through "edit" mode.
+set -u
+export LC_ALL=C
+source "$(dirname "$0")/common.sh"
+
+ST=${SPEED_ST:-5}
+BENCH_DEPTH=${SPEED_BENCH_DEPTH:-}
+ENGINES=${SPEED_ENGINES:-"fairymax phalanx hoichess"}
+require_binary "$MORVALA_BENCH_BIN"
+require_binary "$MORVALA_BIN"
+install_missing /usr/bin/time=time /usr/games/fairymax=fairymax /usr/games/phalanx=phalanx \
+  /usr/games/hoichess=hoichess || die "cannot install the engines"
+
+# The engines: start command and the commands that follow the protocol handshake (books and
+# learning off, so that every position is searched).
+declare -A ENGINE_CMD=(
+  [fairymax]="/usr/games/fairymax"
+  [phalanx]="/usr/games/phalanx -b- -l-"
+  [hoichess]="/usr/games/hoichess"
+)
+declare -A ENGINE_INIT=(
+  [fairymax]=""
+  [phalanx]=""
+  [hoichess]="book close"
+)
+
+# The bench positions, name and FEN, exactly as morvala-bench searches them.
+mapfile -t POSITIONS < <(sed -n 's/^ *{"\([^"]*\)", "\([^"]*\)"},.*/\1|\2/p' "$REPO/tools/bench.cpp")
+[ ${#POSITIONS[@]} -eq 8 ] || die "expected 8 positions in tools/bench.cpp, found ${#POSITIONS[@]}"
+
+work=$(mktemp -d /tmp/morvala-speed.XXXXXX)
+eng_pid=""
+cleanup() {
+  [ -n "$eng_pid" ] && kill "$eng_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# edit_commands FEN: the "edit" mode lines that set up the FEN's pieces; a position with Black
+# to move is preceded by a2a3 in force mode, the protocol's way to hand the move to Black.
+edit_commands() {
+  local placement=${1%% *} side
+  side=$(cut -d' ' -f2 <<<"$1")
+  [ "$side" = b ] && echo "a2a3"
+  echo "edit"
+  echo "#"
+  local colour ch rank file i
+  for colour in white black; do
+    [ "$colour" = black ] && echo "c"
+    rank=8
+    file=0
+    for ((i = 0; i < ${#placement}; i++)); do
+      ch=${placement:i:1}
+      case "$ch" in
+        /) rank=$((rank - 1)); file=0 ;;
+        [1-8]) file=$((file + ch)) ;;
+        *)
+          local letters=abcdefgh
+          if [[ $colour = white && $ch =~ [PNBRQK] ]]; then
+            echo "$ch${letters:file:1}$rank"
+          elif [[ $colour = black && $ch =~ [pnbrqk] ]]; then
+            echo "${ch^^}${letters:file:1}$rank"
+          fi
+          file=$((file + 1))
+          ;;
+      esac
+    done
+  done
+  echo "."
+}
+
+# search_position ENGINE FEN: one engine process searches one position for ST seconds; sets
+# RESULT_NODES and RESULT_CS from its last thinking line (both 0 when it printed none).
+search_position() {
+  local name=$1 fen=$2 line features="" last="" deadline
+  mkdir -p "$work/$name"
+  # shellcheck disable=SC2086  # the command holds the program and its switches
+  coproc ENG { cd "$work/$name" && exec ${ENGINE_CMD[$name]} 2>&1; }
+  eng_pid=$ENG_PID
+  local in=${ENG[1]} out=${ENG[0]}
+  printf 'xboard\nprotover 2\n' >&"$in"
+  deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ] && IFS= read -r -t 10 line <&"$out"; do
+    [[ $line == feature* ]] && features+=" $line"
+    [[ $line == feature*done=1* ]] && break
+  done
+  [ -n "${ENGINE_INIT[$name]}" ] && echo "${ENGINE_INIT[$name]}" >&"$in"
+  printf 'new\nforce\n' >&"$in"
+  if [[ $features == *setboard=1* ]]; then
+    echo "setboard $fen" >&"$in"
+  else
+    edit_commands "$fen" >&"$in"
+  fi
+  printf 'post\nst %d\ngo\n' "$ST" >&"$in"
+  deadline=$((SECONDS + 3 * ST + 20))
+  while [ "$SECONDS" -lt "$deadline" ] && IFS= read -r -t $((deadline - SECONDS + 1)) line <&"$out"; do
+    if [[ $line =~ ^\ *[0-9]+\.?\ +-?[0-9]+\ +([0-9]+)\ +([0-9]+)(\ |$) ]]; then
+      last="${BASH_REMATCH[2]} ${BASH_REMATCH[1]}"
+    fi
+    [[ $line =~ ^move\  ]] && break
+  done
+  { echo "quit" >&"$in"; } 2>/dev/null
+  local i
+  for ((i = 0; i < 20; i++)); do
+    kill -0 "$eng_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$eng_pid" 2>/dev/null
+  wait "$eng_pid" 2>/dev/null
+  eng_pid=""
+  read -r RESULT_NODES RESULT_CS <<<"${last:-0 0}"
+}
+
+echo "== morvala-bench ${BENCH_DEPTH:+depth $BENCH_DEPTH }(fixed depth, 8 positions)"
+# shellcheck disable=SC2086
+bench_out=$("$MORVALA_BENCH_BIN" $BENCH_DEPTH) || die "morvala-bench failed"
+echo "$bench_out"
+mv_nodes=$(sed -n 's/^Nodes searched: \([0-9]*\)/\1/p' <<<"$bench_out")
+mv_secs=$(sed -n 's/^Elapsed: \([0-9.]*\) s/\1/p' <<<"$bench_out")
+mv_nps=$(sed -n 's/^Nodes\/second: \([0-9]*\)/\1/p' <<<"$bench_out")
+if [ -z "$mv_nodes" ] || [ -z "$mv_secs" ] || [ -z "$mv_nps" ]; then
+  die "unexpected morvala-bench output"
+fi
+
+declare -A TOTAL_NODES TOTAL_CS
+for name in $ENGINES; do
+  [ -n "${ENGINE_CMD[$name]:-}" ] || die "unknown engine $name"
+  echo "== $name, st $ST per position"
+  TOTAL_NODES[$name]=0
+  TOTAL_CS[$name]=0
+  for p in "${POSITIONS[@]}"; do
+    search_position "$name" "${p#*|}"
+    nodes=$RESULT_NODES
+    cs=$RESULT_CS
+    printf '   %-14s nodes %10s  time %6.2f s\n' "${p%%|*}" "$nodes" "$(calc "$cs / 100")"
+    TOTAL_NODES[$name]=$((TOTAL_NODES[$name] + nodes))
+    TOTAL_CS[$name]=$((TOTAL_CS[$name] + cs))
+  done
+done
+
+echo
+echo "== nodes per second (xboard engines: totals of their last thinking line per position)"
+printf '%-16s %14s %10s %14s\n' engine "total nodes" "seconds" "nodes/s"
+printf '%-16s %14s %10.2f %14.0f\n' morvala-bench "$mv_nodes" "$mv_secs" "$mv_nps"
+best_name="" best_nps=0
+for name in $ENGINES; do
+  secs=$(calc "${TOTAL_CS[$name]} / 100")
+  nps=$(calc "${TOTAL_CS[$name]} > 0 ? ${TOTAL_NODES[$name]} * 100 / ${TOTAL_CS[$name]} : 0")
+  printf '%-16s %14s %10.2f %14.0f\n' "$name" "${TOTAL_NODES[$name]}" "$secs" "$nps"
+  if awk "BEGIN { exit !($nps > $best_nps) }"; then
+    best_name=$name
+    best_nps=$nps
+  fi
+done
+if [ -n "$best_name" ]; then
+  printf 'MorVala / fastest other engine (%s): %.3f\n' "$best_name" "$(calc "$mv_nps / $best_nps")"
+fi
+
+echo
+echo "== MorVala peak memory (default table size, one game start and a depth-6 search)"
+mkdir -p "$work/memory"
+mem_out=$(cd "$work/memory" && printf 'xboard\nprotover 2\nnew\nsd 6\ngo\nquit\n' |
+  /usr/bin/time -v "$MORVALA_BIN" 2>&1 >/dev/null)
+rss=$(sed -n 's/.*Maximum resident set size (kbytes): \([0-9]*\)/\1/p' <<<"$mem_out")
+[ -n "$rss" ] || die "no memory figure from /usr/bin/time"
+printf 'Maximum resident set size: %s kB (%.1f MiB)\n' "$rss" "$(calc "$rss / 1024")"
