@@ -509,7 +509,9 @@ static void EndOfSearch(int d, Move &best, int16_t score) {
     StoreTable(draft, BOUND_EXACT, score, best, nodeCount + creditedNodes);
   }
   if (showHashStats && transpo) PrintTableLines();
-  if (illegalTtMoves) printf("Error (illegal moves): %d\n", (int)illegalTtMoves);
+  // A comment line for the interface, which reads lines starting "Error" as refusals of its
+  // last move.
+  if (illegalTtMoves) printf("# Error (illegal moves): %d\n", (int)illegalTtMoves);
   if (showHashStats) PrintGeneratorLine();
 }
 

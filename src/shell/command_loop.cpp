@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/hash_keys.h"
 #include "board/move_text.h"
 #include "eval/eval.h"
 #include "search/search.h"
@@ -17,7 +16,6 @@ char inputLine[INPUT_LINE_SIZE];
 char commandWord[INPUT_LINE_SIZE];
 int xboardMode;
 int gameInitialised;
-int blackToMoveHint;
 int emptyMoveGrace;
 int8_t maxDepth = 80;
 int32_t moveCount;
@@ -165,8 +163,6 @@ static bool Dispatch() {
     engineSide = (bookthinker || boardEdited) ? WHITE : BLACK;
   } else if (Is("black")) {
     engineSide = (bookthinker || boardEdited) ? BLACK : WHITE;
-  } else if (Is("a2a3") && moveCount == 0) {
-    blackToMoveHint = 1;
   } else if (Is("force")) {
     engineSide = BLACK;
     forceMode = 1;
@@ -192,10 +188,6 @@ static bool Dispatch() {
     EnsureGame();
     analyzeMode = 1;
     forceMode = 1;
-    if (blackToMoveHint && sideToMove == WHITE) {
-      sideToMove = BLACK;
-      XorKey(hashKeyHistory[gamePly], movedHash);  // the key follows the side to move
-    }
     RunAnalysis();
   } else if (Is("time")) {
     if (ReadNumber("time %d", &n)) SetBudgetFromClock(n, moveCount);

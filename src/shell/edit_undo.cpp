@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/hash_keys.h"
 #include "board/make_move.h"
 #include "search/search.h"
 #include "shell/shell.h"
@@ -57,8 +58,11 @@ bool PlacePieceText(const char *text) {
 
 // Reads board lines up to a line starting with '.' (or the end of input): '#' clears (the
 // board is already empty), 'c' switches colour, a piece letter with a square places a piece.
+// The side to move stays what it was: the interface sets up a position with Black to move by
+// playing a2a3 before it edits the board.
 void EditMode() {
   boardEdited = 1;
+  int side = sideToMove;
   ResetPosition();
   int colour = WHITE;
   char line[INPUT_LINE_SIZE];
@@ -75,6 +79,10 @@ void EditMode() {
       char text[5] = {colour == WHITE ? 'W' : 'B', c, line[1], line[2], 0};
       PlacePieceText(text);
     }
+  }
+  if (side == BLACK) {
+    sideToMove = BLACK;
+    XorKey(hashKeyHistory[gamePly], movedHash);  // positions with Black to move carry the key
   }
 }
 

@@ -17,7 +17,6 @@ extern char inputLine[INPUT_LINE_SIZE];     // the current input line as read
 extern char commandWord[INPUT_LINE_SIZE];   // its first word; the engine's move text after a turn
 extern int xboardMode;                      // no prompt is printed
 extern int gameInitialised;
-extern int blackToMoveHint;
 extern int emptyMoveGrace;
 extern int8_t maxDepth;
 extern int32_t moveCount;                   // plies made through the shell since the last new game

@@ -233,8 +233,10 @@ bool CheckHashMove(const Move &m, bool reportTwice) {
   if (!valid) {
     char text[8];
     WriteMoveText(m, text);
-    printf("Illegal move: %s\n", text);
-    if (reportTwice) printf("Error (Illegal move): %s\n", text);
+    // '#' marks both lines as comments for the interface: a line that starts "Illegal move"
+    // or "Error (Illegal move)" would read as a claim that the opponent's last move was illegal.
+    printf("# Illegal move: %s\n", text);
+    if (reportTwice) printf("# Error (Illegal move): %s\n", text);
     illegalTtMoves++;
   }
   return valid;

@@ -261,5 +261,5 @@ TEST(Search, TableMovesThatDoNotFitThePositionNeverReachMakeMove) {
   EXPECT_TRUE(BoardIsConsistent());
   EXPECT_TRUE(IsLegalMove(r.move));
   EXPECT_GT(illegalTtMoves, 0u);
-  EXPECT_TRUE(Contains(r.output, "Error (illegal moves): ")) << r.output;
+  EXPECT_TRUE(Contains(r.output, "# Error (illegal moves): ")) << r.output;
 }

@@ -51,16 +51,24 @@ TEST(MoveInput, EmptyWordIsIgnoredOnceAfterNew) {
       << out;
 }
 
-TEST(MoveInput, A2a3AsFirstMoveTextPlaysNothing) {
-  // Before any move a2a3 only sets the hint: nothing to take back, and the engine (Black)
-  // does not reply.
-  std::string out = RunSession("sd 1\na2a3\nundo\n");
-  EXPECT_EQ(LinesStartingWith(out, "ERROR"),
-            std::vector<std::string>{"ERROR: no moves to take back"});
-  EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << out;
-  // Once moves have been made it is an ordinary move.
-  out = RunSession("force\ne2e4\ne7e5\na2a3\nundo\n");
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"), std::vector<std::string>{"Undoing move 2. a2-a3 "});
+TEST(MoveInput, A2a3IsAnOrdinaryMoveAlsoAsTheFirstOne) {
+  // The opponent may open with a2-a3: the engine (Black) plays it and replies.
+  std::string out = RunSession("sd 1\na2a3\nforce\nundo\nundo\n");
+  EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << out;
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(undone[1], "Undoing move 1. a2-a3 ");
+  EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
+}
+
+TEST(MoveInput, EditAfterA2a3SetsUpAPositionWithBlackToMove) {
+  // The interface's way to set up a position with Black to move: a2a3 in force mode, then the
+  // board. A search then plays for Black: here the only Black piece that can move is the rook.
+  std::string out = RunSession("force\na2a3\nedit\n#\nKe1\nc\nKa8\nRh7\n.\nsd 1\ngo\n");
+  std::vector<std::string> moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  EXPECT_TRUE(moves[0].compare(0, 8, "move  a8") == 0 || moves[0].compare(0, 8, "move  h7") == 0)
+      << moves[0];
   EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
 }
 

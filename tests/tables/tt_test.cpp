@@ -191,7 +191,7 @@ TEST(Table, SanityTestReportsAMoveThatDoesNotFit) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(CheckHashMove(bad, true));
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "Illegal move:  e7-e5 \nError (Illegal move):  e7-e5 \n");
+  EXPECT_EQ(out, "# Illegal move:  e7-e5 \n# Error (Illegal move):  e7-e5 \n");
   EXPECT_EQ(illegalTtMoves, 1u);
 }
 
