@@ -97,6 +97,16 @@ struct LineBits {
 };
 static constexpr LineBits lineBit;
 
+// Offsets (piece square - king square + 120) from which a knight gives check.
+struct KnightOffsets {
+  bool reaches[240];
+  constexpr KnightOffsets() : reaches() {
+    const int steps[8] = {33, 31, -31, -33, 18, -14, 14, -18};
+    for (int i = 0; i < 8; i++) reaches[steps[i] + 120] = true;
+  }
+};
+static constexpr KnightOffsets knightOffsets;
+
 static Square pinnedSquares[8];  // squares the last pin pass gave a direction
 static int nrPinned;
 
@@ -118,10 +128,20 @@ void ComputePinsAndChecks() {
     return;
   }
   unsigned lines = 0;
+  bool knightChecks = false, pawnChecks = false;
   for (int i = 0; i < nrPieces[o]; i++) {
     uint8_t piece = pieceList[o][i].piece;
+    int offset = pieceList[o][i].square - k;
+    if (piece & KNIGHT) {
+      knightChecks |= knightOffsets.reaches[offset + 120];
+      continue;
+    }
+    if (piece & PAWN) {
+      pawnChecks |= offset == -pawnCaptureSteps[o][0] || offset == -pawnCaptureSteps[o][1];
+      continue;
+    }
     if (!(piece & (BISHOP | ROOK | QUEEN))) continue;
-    int step = alignment[pieceList[o][i].square - k + 120];
+    int step = alignment[offset + 120];
     if (step == 0) continue;
     bool diagonal = step == 17 || step == 15 || step == -15 || step == -17;
     if (diagonal ? (piece & (BISHOP | QUEEN)) : (piece & (ROOK | QUEEN))) lines |= lineBit.bit[step + 17];
@@ -147,18 +167,24 @@ void ComputePinsAndChecks() {
       n++;
     }
   }
-  const Square *targets = knightTargets[k];
-  for (int i = 0; i < 8 && targets[i]; i++) {
-    if (board[targets[i]] == (o | KNIGHT)) {
-      if (n < 2) checkers[n] = Checker{targets[i], 0};
-      n++;
+  // Knight and pawn checks are listed in table order, and only looked for when the enemy list
+  // holds such a piece at a checking distance.
+  if (knightChecks) {
+    const Square *targets = knightTargets[k];
+    for (int i = 0; i < 8 && targets[i]; i++) {
+      if (board[targets[i]] == (o | KNIGHT)) {
+        if (n < 2) checkers[n] = Checker{targets[i], 0};
+        n++;
+      }
     }
   }
-  for (int i = 0; i < 2; i++) {
-    int t = pawnCaptures[s][k][i];
-    if (t && board[t] == (o | PAWN)) {
-      if (n < 2) checkers[n] = Checker{(Square)t, 0};
-      n++;
+  if (pawnChecks) {
+    for (int i = 0; i < 2; i++) {
+      int t = pawnCaptures[s][k][i];
+      if (t && board[t] == (o | PAWN)) {
+        if (n < 2) checkers[n] = Checker{(Square)t, 0};
+        n++;
+      }
     }
   }
   nrCheckers = (uint8_t)n;
