@@ -25,6 +25,10 @@ int drawOfferPending;
 int insufficientMaterial;
 int analysisPending;
 
+// The search limits of the game, put back when analysis ends.
+static int32_t budgetBeforeAnalysis;
+static int8_t depthBeforeAnalysis = 80;
+
 static bool Is(const char *command) { return !strcmp(commandWord, command); }
 
 // Reads one number after the command word; reports a missing number and leaves the target.
@@ -116,6 +120,8 @@ static bool Dispatch() {
   if (Is("exit") && analyzeMode) {
     analyzeMode = 0;
     analysisPending = 0;
+    timeBudgetMs = budgetBeforeAnalysis;  // the game's own limits apply again
+    maxDepth = depthBeforeAnalysis;
   } else if (Is("quit") || Is("exit")) {
     printf("\nmorvala terminating!\n");
     Tellics("say morvala terminating!");
@@ -186,6 +192,10 @@ static bool Dispatch() {
     if (icsMode) printf("tellics say Morvala is playing %s\n", name);
   } else if (Is("analyze")) {
     EnsureGame();
+    if (!analyzeMode) {
+      budgetBeforeAnalysis = timeBudgetMs;
+      depthBeforeAnalysis = maxDepth;
+    }
     analyzeMode = 1;
     forceMode = 1;
     RunAnalysis();

@@ -100,6 +100,14 @@ TEST(SearchProtocol, AnalysisGivesWayToInputPromptly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(SearchProtocol, LeavingAnalysisRestoresTheGamesSearchLimits) {
+  // Analysis searches without a limit; after "exit" a search of the game keeps its own depth.
+  std::string out = RunEngine("xboard\nnew\nsd 3\nanalyze\nexit\ngo\nquit\n");
+  EXPECT_EQ(CountLinesStartingWith(out, " 3 "), 1) << out;
+  EXPECT_EQ(CountLinesStartingWith(out, " 4 "), 0) << out;
+  EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
+}
+
 TEST(SearchProtocol, BenchSignatureRepeats) {
   std::string a = RunProgram(MORVALA_BENCH_BINARY, {"3"});
   std::string b = RunProgram(MORVALA_BENCH_BINARY, {"3"});
