@@ -207,6 +207,9 @@ static bool Dispatch() {
              Is("random")) {
   } else if (Is("?")) {
     moveNowFlag = 1;
+  } else if (Is(".")) {
+    // The interface's periodic status request during analysis: no status is kept, and an error
+    // line here would read as a refusal of its last move.
   } else if (Is("otim")) {
     if (ReadNumber("otim %d", &n)) SetOpponentClock(n);
   } else if (Is("post")) {

@@ -108,6 +108,12 @@ TEST(SearchProtocol, LeavingAnalysisRestoresTheGamesSearchLimits) {
   EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
 }
 
+TEST(SearchProtocol, StatusRequestDuringAnalysisIsIgnored) {
+  std::string out = RunEngine("xboard\nnew\ne2e4\nanalyze\n.\n.\nexit\nquit\n");
+  EXPECT_EQ(CountLinesStartingWith(out, "Error"), 0) << out;
+  EXPECT_TRUE(Contains(out, "\nmorvala terminating!\n"));
+}
+
 TEST(SearchProtocol, BenchSignatureRepeats) {
   std::string a = RunProgram(MORVALA_BENCH_BINARY, {"3"});
   std::string b = RunProgram(MORVALA_BENCH_BINARY, {"3"});
