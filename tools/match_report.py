@@ -14,6 +14,10 @@ import argparse
 import re
 import sys
 
+# A thinking line, "depth score time nodes path": the engine is in the middle of a search.
+THINKING_LINE = re.compile(r"^-?\d+ -?\d+ -?\d+ \d+( |$)")
+# A later row of a thinking line's path: move texts only.
+PATH_ROW = re.compile(r"^(\.?(0-0(-0)?|[a-h][1-8][-x][a-h][1-8][qrbn]?)( |$))+$")
 LAUNCHER_EXIT = re.compile(r"# morvala-launcher: engine process exited with status (-?\d+)")
 DEBUG_LINE = re.compile(r"^(\d+) ([<>])(first|second) ?: ?(.*)$")
 COORDINATE_MOVE = re.compile(r"^[a-h][1-8][a-h][1-8][nbrqk]?$")
@@ -188,7 +192,14 @@ def analyse_segment(game, lines, colour, report):
             return
         on_move = last_request is not None and (last_move is None or last_request > last_move)
         crashed = exit_status is not None and not quit_sent and not resigned
-        if on_move and not crashed:
+        searching = bool(recent) and (THINKING_LINE.match(recent[-1]) is not None or (
+            PATH_ROW.match(recent[-1]) is not None and any(THINKING_LINE.match(l) for l in recent)))
+        if on_move and not crashed and searching:
+            # The budget only decides whether the next iteration starts; one that has started
+            # runs to its end, and may run past the clock. That is a loss on time, not a hang.
+            report.note("%s: MorVala lost on time in the middle of an iteration (%s); its last "
+                        "lines: %s" % (tag, game.comment, " | ".join(recent)))
+        elif on_move and not crashed:
             since_output = end_time - last_output if last_output is not None else None
             report.fail("hang", "%s: lost on time while MorVala was to move: no move in %.1f s "
                         "since its turn began%s; its last lines: %s" % (
