@@ -27,9 +27,9 @@ _apt_updated=0
 # package of every PATH (a program or another file the package brings) that does not exist
 # yet. Nothing happens when all are there.
 install_missing() {
-  local spec missing=()
-  for spec in "$@"; do
-    [ -e "${spec%%=*}" ] || missing+=("${spec#*=}")
+  local entry missing=()
+  for entry in "$@"; do
+    [ -e "${entry%%=*}" ] || missing+=("${entry#*=}")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
@@ -44,8 +44,8 @@ install_missing() {
   fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" \
     </dev/null || return 1
-  for spec in "$@"; do
-    [ -e "${spec%%=*}" ] || die "${spec%%=*} is still missing after installing ${spec#*=}"
+  for entry in "$@"; do
+    [ -e "${entry%%=*}" ] || die "${entry%%=*} is still missing after installing ${entry#*=}"
   done
 }
 

@@ -36,21 +36,6 @@ int CompareMoves(const Move &x, const Move &y) {
   return 0;
 }
 
-// Restores the heap below `start` within list[0..last]: the move that goes first rises.
-void SiftDown(Move *list, int start, int last) {
-  Move saved = list[start];
-  int i = start;
-  for (;;) {
-    int g = 2 * i + 1;
-    if (g > last) break;
-    if (g < last && CompareMoves(list[g + 1], list[g]) == -1) g++;
-    if (CompareMoves(list[g], saved) != -1) break;
-    list[i] = list[g];
-    i = g;
-  }
-  list[i] = saved;
-}
-
 void ClearHistory() { memset(historyTable, 0, sizeof historyTable); }
 
 // Adds 2^(depth mod 32), cut to 16 bits, for a best move that is not a capture.
@@ -121,8 +106,9 @@ static inline int CompareRanked(const OrderedMove &x, const OrderedMove &y) {
   return 0;
 }
 
-// SiftDown over ranked moves: the same heap steps with the same comparison outcomes.
-void SiftDownRanked(OrderedMove *list, int start, int last) {
+// Restores the heap below `start` within list[0..last]: the move that goes first rises. The
+// comparison of two ranked moves gives what CompareMoves gives for them.
+void SiftDown(OrderedMove *list, int start, int last) {
   OrderedMove saved = list[start];
   int i = start;
   for (;;) {

@@ -21,9 +21,8 @@ extern uint16_t historyTable[2][153][153];  // [colour][from][to], wrapping coun
 
 // operations
 int CompareMoves(const Move &x, const Move &y);
-void SiftDown(Move *list, int start, int last);
 void ClearHistory();
 void AddHistory(const Move &move, int depth);
 void SortRootMoves(Move *list, int n);
 void RankMoves(const Move *moves, int n, OrderedMove *out);
-void SiftDownRanked(OrderedMove *list, int start, int last);
+void SiftDown(OrderedMove *list, int start, int last);

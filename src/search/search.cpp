@@ -231,9 +231,9 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   int n = list.count;
   OrderedMove *moves = RankedListHere();
   RankMoves(list.moves, n, moves);
-  for (int k = n / 2 - 1; k >= 1; k--) SiftDownRanked(moves, k, n - 1);
+  for (int k = n / 2 - 1; k >= 1; k--) SiftDown(moves, k, n - 1);
   for (int i = n - 1; i >= 0; i--) {
-    if (i > 0) SiftDownRanked(moves, 0, i);
+    if (i > 0) SiftDown(moves, 0, i);
     Move m = moves[0].move;
     if (i > 0) moves[0] = moves[i];
     if (IsSameMove(m, refMove)) continue;
@@ -419,9 +419,9 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
     int n = list.count;
     OrderedMove *moves = RankedListHere();
     RankMoves(list.moves, n, moves);
-    for (int k = n / 2 - 1; k >= 1; k--) SiftDownRanked(moves, k, n - 1);
+    for (int k = n / 2 - 1; k >= 1; k--) SiftDown(moves, k, n - 1);
     for (int i = n - 1; i >= 0; i--) {
-      if (i > 0) SiftDownRanked(moves, 0, i);
+      if (i > 0) SiftDown(moves, 0, i);
       Move m = moves[0].move;
       if (i > 0) moves[0] = moves[i];
       if (IsSameMove(m, refMove) || IsSameMove(m, hashMove)) continue;
