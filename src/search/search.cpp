@@ -34,12 +34,10 @@ static uint32_t pollCountdown;
 // Ranked copies of the move list of every node on the current line, by distance from the root.
 static OrderedMove rankedMoves[MAX_SEARCH_PLY + 4][MAX_MOVES];
 
-static inline OrderedMove *RankedListHere() {
-  int distance = gamePly + MAX_SEARCH_PLY - searchPlyLimit;
-  if (distance < 0) distance = 0;
-  if (distance > MAX_SEARCH_PLY + 3) distance = MAX_SEARCH_PLY + 3;
-  return rankedMoves[distance];
-}
+static uint16_t searchRootPly;  // game ply of the position the search started from
+
+// Every node lies at most MAX_SEARCH_PLY plies below the root (the ply bound stops deeper lines).
+static inline OrderedMove *RankedListHere() { return rankedMoves[gamePly - searchRootPly]; }
 
 // Sets stopSearch when the node budget is exhausted; true when this call set it.
 static inline bool NodeBudgetTest() {
@@ -61,6 +59,7 @@ static inline void PollInput() {
 
 // A line is bounded by the search's own depth and by the capacity of the per-ply histories.
 void SetSearchPlyLimit() {
+  searchRootPly = gamePly;
   int limit = gamePly + MAX_SEARCH_PLY;
   if (limit > MAX_GAME_PLY - 2) limit = MAX_GAME_PLY - 2;
   searchPlyLimit = (uint16_t)limit;
@@ -73,7 +72,6 @@ void SetSearchPlyLimit() {
 static inline void PrefetchChildren(const MoveList &list) {
   uint32_t low = hashKeyHistory[gamePly].low ^ movedHash.low;
   if (enPassantSquare[gamePly] != NO_EN_PASSANT) low ^= enPassantHashTable[enPassantSquare[gamePly] & 15].low;
-  uint32_t mask = (1u << nrTtBits) - 1;
   for (int i = 0; i < list.count; i++) {
     const Move &m = list.moves[i];
     const HashKey *mover = pieceKeys[board[m.from]];
@@ -83,10 +81,14 @@ static inline void PrefetchChildren(const MoveList &list) {
       const HashKey *victim = pieceKeys[m.captured];
       if (victim) k ^= victim[m.to].low;
     }
-    const char *slot = (const char *)&transpositionTable[k & mask];
-    PrefetchLine(slot);
-    PrefetchLine(slot + sizeof(TtEntry) * ((size_t)mask + 1));
+    PrefetchSlots(k, false);
   }
+}
+
+// Makes a move inside the tree and starts loading the table slots of the position it reaches.
+static inline void MakeSearchMove(const Move &m) {
+  MakeMove(m);
+  PrefetchSlots(hashKeyHistory[gamePly].low, true);
 }
 
 // Material and piece-square difference for the side to move, as a signed 16-bit score.
@@ -208,8 +210,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   Move refMove = NO_MOVE;
   if (ref && *path && IsLegalMove((*path)->move)) {
     refMove = (*path)->move;
-    MakeMove(refMove);
-    PrefetchEntry(hashKeyHistory[gamePly]);
+    MakeSearchMove(refMove);
     int16_t v = (int16_t)-Quiesce((int16_t)-beta, (int16_t)-alpha, &(*path)->next, -2, 0, 0, 0);
     UnmakeMove();
     if (v > best) {
@@ -237,8 +238,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
     Move m = moves[0].move;
     if (i > 0) moves[0] = moves[i];
     if (IsSameMove(m, refMove)) continue;
-    MakeMove(m);
-    PrefetchEntry(hashKeyHistory[gamePly]);
+    MakeSearchMove(m);
     PathMove *line = nullptr;
     int16_t v = (int16_t)-Quiesce((int16_t)-beta, (int16_t)-alpha, &line, -2, 0, 0, 0);
     UnmakeMove();
@@ -263,8 +263,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
 // improved; *value receives its score.
 static inline bool SearchLaterMove(const Move &m, int8_t depth, int16_t alpha, int16_t beta,
                                    int16_t bestValue, PathMove **path, int16_t *value) {
-  MakeMove(m);
-  PrefetchEntry(hashKeyHistory[gamePly]);
+  MakeSearchMove(m);
   PathMove *line = nullptr;
   int16_t v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)(-alpha - 1), (int16_t)-alpha, &line);
   bool improved = false;
@@ -356,8 +355,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
     PathMove *head = *path;
     UnmarkQuiescenceMove(head);
     refMove = head->move;
-    MakeMove(refMove);
-    PrefetchEntry(hashKeyHistory[gamePly]);
+    MakeSearchMove(refMove);
     int16_t v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)-beta, (int16_t)-alpha, &head->next);
     UnmakeMove();
     bestValue = v;
@@ -376,8 +374,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
     if (firstMove) {
       PathMove *head = NewPathMoveFor(hashMove);
       *path = head;
-      MakeMove(hashMove);
-      PrefetchEntry(hashKeyHistory[gamePly]);
+      MakeSearchMove(hashMove);
       int16_t v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)-beta, (int16_t)-alpha, &head->next);
       UnmakeMove();
       bestValue = v;
@@ -430,8 +427,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
       if (firstMove) {
         PathMove *head = NewPathMoveFor(m);
         *path = head;
-        MakeMove(m);
-        PrefetchEntry(hashKeyHistory[gamePly]);
+        MakeSearchMove(m);
         v = (int16_t)-AlphaBeta((int8_t)(depth - 1), (int16_t)-beta, (int16_t)-alpha, &head->next);
         UnmakeMove();
         firstMove = false;

@@ -68,13 +68,16 @@ inline void PrefetchLine(const void *address) {
   asm volatile("" : : "r"(address));
 }
 
-// Starts loading both slots of a key into the cache ahead of its probe (a 20-byte entry can
-// straddle two cache lines).
-inline void PrefetchEntry(const HashKey &key) {
-  const char *first = (const char *)&transpositionTable[key.low & ((1u << nrTtBits) - 1)];
+// Starts loading the slots of a key's low half into the cache ahead of its probe: the start of
+// both slots, and with wholeEntries also their last bytes (a 20-byte entry can straddle two
+// cache lines).
+inline void PrefetchSlots(uint32_t low, bool wholeEntries) {
+  const char *first = (const char *)&transpositionTable[low & ((1u << nrTtBits) - 1)];
   const char *second = first + sizeof(TtEntry) * ((size_t)1 << nrTtBits);
   PrefetchLine(first);
-  PrefetchLine(first + sizeof(TtEntry) - 1);
   PrefetchLine(second);
-  PrefetchLine(second + sizeof(TtEntry) - 1);
+  if (wholeEntries) {
+    PrefetchLine(first + sizeof(TtEntry) - 1);
+    PrefetchLine(second + sizeof(TtEntry) - 1);
+  }
 }
