@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/bitboards.h"
 #include "board/position_values.h"
 
 uint8_t board[BOARD_CELLS];
@@ -61,6 +62,8 @@ void ResetBoard() {
   sideToMove = WHITE;
   nrPieces[0] = nrPieces[1] = 0;
   memset(pieceListIndex, 0, sizeof pieceListIndex);
+  memset(pieceBits, 0, sizeof pieceBits);
+  colourBits[0] = colourBits[1] = 0;
   kingSquare[0] = kingSquare[1] = 0;
   gamePly = 0;
   movesRecorded = 0;
@@ -81,6 +84,7 @@ void BuildMoveTables() {
   memset(orthogonalRays, 0, sizeof orthogonalRays);
   memset(pawnPushes, 0, sizeof pawnPushes);
   memset(pawnCaptures, 0, sizeof pawnCaptures);
+  BuildBitTables();
   for (int s = 0; s < SQUARE_TABLE; s++) {
     if (board[s] != 0) continue;
     int n = 0;
@@ -173,6 +177,7 @@ bool PlacePiece(Piece piece, Square square) {
     return false;
   }
   board[square] = piece;
+  TogglePieceBits(piece, squareBit[square]);
   pieceListIndex[square] = (uint8_t)n;
   pieceList[c][n].square = square;
   pieceList[c][n].piece = piece;
@@ -244,5 +249,6 @@ bool BoardIsConsistent() {
   if (enPassantSquare[gamePly] != NO_EN_PASSANT)
     XorKey(key, enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
   if (sideToMove == BLACK) XorKey(key, movedHash);
+  if (!BitsMatchBoard()) return false;
   return IsSameKey(key, hashKeyHistory[gamePly]);
 }

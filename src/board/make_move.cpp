@@ -3,6 +3,7 @@
 // en-passant square, the 50-move bookkeeping, the key and the game record.
 #include "board/make_move.h"
 
+#include "board/bitboards.h"
 #include "board/move_text.h"
 #include "board/position_values.h"
 
@@ -32,6 +33,7 @@ static inline void AppendToList(int o, Square v, Piece piece) {
 }
 
 static inline void MoveRook(int s, Square from, Square to) {
+  TogglePieceBits(board[from], squareBit[from] | squareBit[to]);
   board[to] = board[from];
   board[from] = 0;
   int i = pieceListIndex[from];
@@ -99,12 +101,14 @@ void MakeMove(const Move &m) {
     uint8_t y = board[v];
     materialSum[o] -= pieceValue[y];
     board[v] = 0;
+    TogglePieceBits(y, squareBit[v]);
     RemoveFromList(o, v);
     pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - T((uint8_t)(o | PAWN), v));
     XorPieceKey(k, (uint8_t)(o | PAWN), v);
   } else if (m.flags & FLAG_CAPTURE) {
     uint8_t y = board[m.to];
     materialSum[o] -= pieceValue[y];
+    TogglePieceBits(y, squareBit[m.to]);
     RemoveFromList(o, m.to);
     pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - (T(y, m.to) + captureBonus));
     XorPieceKey(k, y, m.to);
@@ -133,6 +137,8 @@ void MakeMove(const Move &m) {
     uint8_t pawn = (uint8_t)(s | PAWN);
     materialSum[s] += pieceValue[q] - pieceValue[x];
     board[m.from] = q;
+    pieceBits[pawn] ^= squareBit[m.from];
+    pieceBits[q] ^= squareBit[m.from];
     pieceList[s][pieceListIndex[m.from]].piece = q;
     pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(q, m.to) - T(pawn, m.to));
     XorPieceKey(k, q, m.to);
@@ -142,6 +148,7 @@ void MakeMove(const Move &m) {
   // Step 8. Move the piece.
   int i = pieceListIndex[m.from];
   pieceList[s][i].square = m.to;
+  TogglePieceBits(board[m.from], squareBit[m.from] | squareBit[m.to]);
   board[m.to] = board[m.from];
   board[m.from] = 0;
   pieceListIndex[m.to] = (uint8_t)i;
@@ -176,6 +183,7 @@ void UnmakeMove() {
   int i = pieceListIndex[m.to];
   pieceListIndex[m.from] = (uint8_t)i;
   pieceList[s][i].square = m.from;
+  TogglePieceBits(board[m.to], squareBit[m.from] | squareBit[m.to]);
   board[m.from] = board[m.to];
   pieceListIndex[m.to] = 0;
   board[m.to] = 0;
@@ -186,6 +194,8 @@ void UnmakeMove() {
     uint8_t pawn = (uint8_t)(s | PAWN);
     materialSum[s] += pieceValue[pawn] - pieceValue[x];
     board[m.from] = pawn;
+    pieceBits[x] ^= squareBit[m.from];
+    pieceBits[pawn] ^= squareBit[m.from];
     pieceList[s][i].piece = pawn;
     pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(pawn, m.to) - T(x, m.to));
     x = pawn;
@@ -208,12 +218,14 @@ void UnmakeMove() {
     uint8_t y = m.captured;
     materialSum[o] += pieceValue[y];
     board[v] = y;
+    TogglePieceBits(y, squareBit[v]);
     AppendToList(o, v, y);
     pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] + T((uint8_t)(o | PAWN), v));
   } else if (m.flags & FLAG_CAPTURE) {
     uint8_t y = m.captured;
     materialSum[o] += pieceValue[y];
     board[m.to] = y;
+    TogglePieceBits(y, squareBit[m.to]);
     AppendToList(o, m.to, y);
     pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] + captureBonus + T(y, m.to));
   }

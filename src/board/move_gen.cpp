@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/bitboards.h"
 #include "board/counters.h"
 
 uint16_t moveListsAllocated;
@@ -83,29 +84,34 @@ static inline Square FirstOccupied(Square s, int step) {
   return (Square)t;
 }
 
-// Bit of a line direction in the order the pin pass visits them: direction index i, the
-// diagonal (2i) before the orthogonal (2i + 1). Indexed by step + 17.
-struct LineBits {
-  uint8_t bit[35];
-  constexpr LineBits() : bit() {
-    const int diagonal[4] = {17, 15, -15, -17}, orthogonal[4] = {16, -16, 1, -1};
-    for (int i = 0; i < 4; i++) {
-      bit[diagonal[i] + 17] = (uint8_t)(1u << (2 * i));
-      bit[orthogonal[i] + 17] = (uint8_t)(1u << (2 * i + 1));
-    }
-  }
-};
-static constexpr LineBits lineBit;
+// Line slots of diagonalSteps and orthogonalSteps, entry by entry.
+static constexpr int diagonalSlots[4] = {LineSlot(17), LineSlot(15), LineSlot(-15), LineSlot(-17)};
+static constexpr int orthogonalSlots[4] = {LineSlot(16), LineSlot(-16), LineSlot(1), LineSlot(-1)};
 
-// Offsets (piece square - king square + 120) from which a knight gives check.
-struct KnightOffsets {
-  bool reaches[240];
-  constexpr KnightOffsets() : reaches() {
-    const int steps[8] = {33, 31, -31, -33, 18, -14, 14, -18};
-    for (int i = 0; i < 8; i++) reaches[steps[i] + 120] = true;
-  }
-};
-static constexpr KnightOffsets knightOffsets;
+static inline uint64_t Occupied() { return colourBits[0] | colourBits[1]; }
+
+// The nearest member of a non-empty set on one line from a square, as a one-bit set.
+static inline uint64_t NearestBit(uint64_t set, int slot) {
+  return slot < 4 ? set & (0 - set) : 1ull << (63 - __builtin_clzll(set));
+}
+
+// The first piece beyond s in a line slot when it belongs to `pieces`, else 0.
+static inline Square FirstOnLineIn(Square s, int slot, uint64_t pieces, uint64_t occupied) {
+  uint64_t line = lineBits[s][slot];
+  if (!(line & pieces)) return 0;
+  uint64_t first = NearestBit(line & occupied, slot);
+  return (first & pieces) ? bitSquare[__builtin_ctzll(first)] : 0;
+}
+
+// Lifts a piece off its square for an attack test, and puts it back.
+static inline void Lift(Square q, uint8_t piece) {
+  board[q] = 0;
+  TogglePieceBits(piece, squareBit[q]);
+}
+static inline void PutBack(Square q, uint8_t piece) {
+  board[q] = piece;
+  TogglePieceBits(piece, squareBit[q]);
+}
 
 static Square pinnedSquares[8];  // squares the last pin pass gave a direction
 static int nrPinned;
@@ -127,44 +133,31 @@ void ComputePinsAndChecks() {
     nrCheckers = 0;
     return;
   }
-  unsigned lines = 0;
-  bool knightChecks = false, pawnChecks = false;
-  for (int i = 0; i < nrPieces[o]; i++) {
-    uint8_t piece = pieceList[o][i].piece;
-    int offset = pieceList[o][i].square - k;
-    if (piece & KNIGHT) {
-      knightChecks |= knightOffsets.reaches[offset + 120];
-      continue;
-    }
-    if (piece & PAWN) {
-      pawnChecks |= offset == -pawnCaptureSteps[o][0] || offset == -pawnCaptureSteps[o][1];
-      continue;
-    }
-    if (!(piece & (BISHOP | ROOK | QUEEN))) continue;
-    int step = alignment[offset + 120];
-    if (step == 0) continue;
-    bool diagonal = step == 17 || step == 15 || step == -15 || step == -17;
-    if (diagonal ? (piece & (BISHOP | QUEEN)) : (piece & (ROOK | QUEEN))) lines |= lineBit.bit[step + 17];
-  }
-  Piece diagonal1 = (Piece)(o | BISHOP), diagonal2 = (Piece)(o | QUEEN);
-  Piece straight1 = (Piece)(o | ROOK);
-  for (int bit = 0; lines; bit++, lines >>= 1) {
-    if (!(lines & 1)) continue;
-    int i = bit >> 1, pass = bit & 1;
-    int step = pass == 0 ? diagonalSteps[i] : orthogonalSteps[i];
-    Piece slider = pass == 0 ? diagonal1 : straight1;
-    Square q = FirstOccupied(k, step);
-    uint8_t cell = board[q];
-    if (cell == OFF_BOARD) continue;
-    if ((cell & 1) == s) {
-      Square r = FirstOccupied(q, step);
-      if (board[r] == slider || board[r] == diagonal2) {
-        pinDirection[q] = (int16_t)step;
-        pinnedSquares[nrPinned++] = q;
+  uint64_t diagonal = pieceBits[o | BISHOP] | pieceBits[o | QUEEN];
+  uint64_t straight = pieceBits[o | ROOK] | pieceBits[o | QUEEN];
+  bool knightChecks = (knightBits[k] & pieceBits[o | KNIGHT]) != 0;
+  bool pawnChecks = (pawnAttackerBits[o][k] & pieceBits[o | PAWN]) != 0;
+  uint64_t occupied = Occupied(), own = colourBits[s];
+  // The lines in the fixed order: diagonal i, then orthogonal i.
+  for (int i = 0; i < 4; i++) {
+    for (int pass = 0; pass < 2; pass++) {
+      int slot = pass == 0 ? diagonalSlots[i] : orthogonalSlots[i];
+      uint64_t line = lineBits[k][slot];
+      uint64_t sliders = line & (pass == 0 ? diagonal : straight);
+      if (!sliders) continue;
+      uint64_t blockers = line & occupied;
+      uint64_t first = NearestBit(blockers, slot);
+      if (first & own) {
+        if (NearestBit(blockers ^ first, slot) & sliders) {
+          Square q = bitSquare[__builtin_ctzll(first)];
+          pinDirection[q] = pass == 0 ? diagonalSteps[i] : orthogonalSteps[i];
+          pinnedSquares[nrPinned++] = q;
+        }
+      } else if (first & sliders) {
+        Square q = bitSquare[__builtin_ctzll(first)];
+        if (n < 2) checkers[n] = Checker{q, pass == 0 ? diagonalSteps[i] : orthogonalSteps[i]};
+        n++;
       }
-    } else if (cell == slider || cell == diagonal2) {
-      if (n < 2) checkers[n] = Checker{q, (int16_t)step};
-      n++;
     }
   }
   // Knight and pawn checks are listed in table order, and only looked for when the enemy list
@@ -193,23 +186,17 @@ void ComputePinsAndChecks() {
 // True when a piece of the given colour attacks the square on the board as it stands.
 bool IsAttacked(Square s, int c) {
   if (s == 0) return false;  // a missing king is attacked by nothing
-  const int16_t *pawnFrom = pawnCaptures[c ^ 1][s];
-  if ((pawnFrom[0] && board[pawnFrom[0]] == (c | PAWN)) ||
-      (pawnFrom[1] && board[pawnFrom[1]] == (c | PAWN)))
+  if ((pawnAttackerBits[c][s] & pieceBits[c | PAWN]) || (knightBits[s] & pieceBits[c | KNIGHT]) ||
+      (kingBits[s] & pieceBits[c | KING]))
     return true;
-  const Square *targets = knightTargets[s];
-  for (int i = 0; i < 8 && targets[i]; i++)
-    if (board[targets[i]] == (c | KNIGHT)) return true;
-  uint8_t king = (uint8_t)(c | KING);
+  uint64_t occupied = Occupied();
+  uint64_t diagonal = pieceBits[c | BISHOP] | pieceBits[c | QUEEN];
+  uint64_t straight = pieceBits[c | ROOK] | pieceBits[c | QUEEN];
   for (int i = 0; i < 4; i++) {
-    if (board[s + diagonalSteps[i]] == king || board[s + orthogonalSteps[i]] == king) return true;
-  }
-  uint8_t bishop = (uint8_t)(c | BISHOP), rook = (uint8_t)(c | ROOK), queen = (uint8_t)(c | QUEEN);
-  for (int i = 0; i < 4; i++) {
-    uint8_t cell = board[FirstOccupied(s, diagonalSteps[i])];
-    if (cell == bishop || cell == queen) return true;
-    cell = board[FirstOccupied(s, orthogonalSteps[i])];
-    if (cell == rook || cell == queen) return true;
+    uint64_t line = lineBits[s][diagonalSlots[i]];
+    if ((line & diagonal) && (NearestBit(line & occupied, diagonalSlots[i]) & diagonal)) return true;
+    line = lineBits[s][orthogonalSlots[i]];
+    if ((line & straight) && (NearestBit(line & occupied, orthogonalSlots[i]) & straight)) return true;
   }
   return false;
 }
@@ -322,7 +309,18 @@ static inline void KnightMoves(Move *&m, Square a, int s, bool quiet) {
   }
 }
 
-static inline void SlideMoves(Move *&m, Square a, int step, int s, bool quiet) {
+static inline void SlideMoves(Move *&m, Square a, int step, int slot, int s, bool quiet) {
+  if (!quiet) {  // only the first piece on the line can be taken
+    uint64_t line = lineBits[a][slot];
+    uint64_t enemies = line & colourBits[s ^ 1];
+    if (!enemies) return;
+    uint64_t first = NearestBit(line & Occupied(), slot);
+    if (first & enemies) {
+      Square t = bitSquare[__builtin_ctzll(first)];
+      Add(m, a, t, board[t], 0, FLAG_CAPTURE);
+    }
+    return;
+  }
   int t = a + step;
   while (board[t] == 0) {
     if (quiet) Add(m, a, (Square)t, 0, 0, 0);
@@ -335,11 +333,11 @@ static inline void SlideMoves(Move *&m, Square a, int step, int s, bool quiet) {
 static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s, bool quiet) {
   if (piece & (BISHOP | QUEEN)) {
     for (int i = 0; i < 4; i++)
-      if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves(m, a, diagonalSteps[i], s, quiet);
+      if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves(m, a, diagonalSteps[i], diagonalSlots[i], s, quiet);
   }
   if (piece & (ROOK | QUEEN)) {
     for (int i = 0; i < 4; i++)
-      if (AllowedByPin(pin, orthogonalSteps[i])) SlideMoves(m, a, orthogonalSteps[i], s, quiet);
+      if (AllowedByPin(pin, orthogonalSteps[i])) SlideMoves(m, a, orthogonalSteps[i], orthogonalSlots[i], s, quiet);
   }
 }
 
@@ -361,7 +359,7 @@ static inline bool CanCastleLong(int s) {
 static inline void KingMoves(Move *&m, int s, bool quiet) {
   Square k = kingSquare[s];
   uint8_t king = board[k];
-  board[k] = 0;
+  Lift(k, king);
   for (int pass = 0; pass < 2; pass++) {
     const int16_t *steps = pass == 0 ? orthogonalSteps : diagonalSteps;
     for (int i = 0; i < 4; i++) {
@@ -379,30 +377,31 @@ static inline void KingMoves(Move *&m, int s, bool quiet) {
     if (CanCastleShort(s)) Add(m, k, s ? G1 : G8, 0, 0, FLAG_SHORT_CASTLING);
     if (CanCastleLong(s)) Add(m, k, s ? C1 : C8, 0, 0, FLAG_LONG_CASTLING);
   }
-  board[k] = king;
+  PutBack(k, king);
 }
 
 // Moves of one piece that land on square e (a capture of the checker or an interposition),
 // for the knights and sliders; pawns are handled by their callers.
 static inline void PieceMovesTo(Move *&m, Square e, int s, Piece captured, uint8_t flags) {
-  const Square *targets = knightTargets[e];
-  for (int i = 0; i < 8 && targets[i]; i++) {
-    Square t = targets[i];
-    if (board[t] == (s | KNIGHT) && pinDirection[t] == 0) Add(m, t, e, captured, 0, flags);
+  if (knightBits[e] & pieceBits[s | KNIGHT]) {
+    const Square *targets = knightTargets[e];
+    for (int i = 0; i < 8 && targets[i]; i++) {
+      Square t = targets[i];
+      if (board[t] == (s | KNIGHT) && pinDirection[t] == 0) Add(m, t, e, captured, 0, flags);
+    }
   }
+  uint64_t occupied = Occupied();
+  uint64_t diagonal = pieceBits[s | BISHOP] | pieceBits[s | QUEEN];
   for (int i = 0; i < 4; i++) {
     int step = diagonalSteps[i];
-    Square q = FirstOccupied(e, step);
-    uint8_t cell = board[q];
-    if ((cell == (s | BISHOP) || cell == (s | QUEEN)) && AllowedByPin(pinDirection[q], step))
-      Add(m, q, e, captured, 0, flags);
+    Square q = FirstOnLineIn(e, diagonalSlots[i], diagonal, occupied);
+    if (q && AllowedByPin(pinDirection[q], step)) Add(m, q, e, captured, 0, flags);
   }
+  uint64_t straight = pieceBits[s | ROOK] | pieceBits[s | QUEEN];
   for (int i = 0; i < 4; i++) {
     int step = orthogonalSteps[i];
-    Square q = FirstOccupied(e, step);
-    uint8_t cell = board[q];
-    if ((cell == (s | ROOK) || cell == (s | QUEEN)) && AllowedByPin(pinDirection[q], step))
-      Add(m, q, e, captured, 0, flags);
+    Square q = FirstOnLineIn(e, orthogonalSlots[i], straight, occupied);
+    if (q && AllowedByPin(pinDirection[q], step)) Add(m, q, e, captured, 0, flags);
   }
 }
 
@@ -541,7 +540,7 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
 static bool KingHasMove(int s) {
   Square k = kingSquare[s];
   uint8_t king = board[k];
-  board[k] = 0;
+  Lift(k, king);
   bool found = false;
   for (int pass = 0; pass < 2 && !found; pass++) {
     const int16_t *steps = pass == 0 ? orthogonalSteps : diagonalSteps;
@@ -556,7 +555,7 @@ static bool KingHasMove(int s) {
     }
   }
   if (!found && nrCheckers == 0) found = CanCastleShort(s) || CanCastleLong(s);
-  board[k] = king;
+  PutBack(k, king);
   return found;
 }
 
@@ -580,22 +579,21 @@ static bool PawnHasMove(Square a, int pin, int s) {
 }
 
 static bool PieceCanReach(Square e, int s) {
-  const Square *targets = knightTargets[e];
-  for (int i = 0; i < 8 && targets[i]; i++)
-    if (board[targets[i]] == (s | KNIGHT) && pinDirection[targets[i]] == 0) return true;
+  if (knightBits[e] & pieceBits[s | KNIGHT]) {
+    const Square *targets = knightTargets[e];
+    for (int i = 0; i < 8 && targets[i]; i++)
+      if (board[targets[i]] == (s | KNIGHT) && pinDirection[targets[i]] == 0) return true;
+  }
+  uint64_t occupied = Occupied();
+  uint64_t diagonal = pieceBits[s | BISHOP] | pieceBits[s | QUEEN];
+  uint64_t straight = pieceBits[s | ROOK] | pieceBits[s | QUEEN];
   for (int i = 0; i < 4; i++) {
-    Square q = FirstOccupied(e, diagonalSteps[i]);
-    uint8_t cell = board[q];
-    if ((cell == (s | BISHOP) || cell == (s | QUEEN)) &&
-        AllowedByPin(pinDirection[q], diagonalSteps[i]))
-      return true;
+    Square q = FirstOnLineIn(e, diagonalSlots[i], diagonal, occupied);
+    if (q && AllowedByPin(pinDirection[q], diagonalSteps[i])) return true;
   }
   for (int i = 0; i < 4; i++) {
-    Square q = FirstOccupied(e, orthogonalSteps[i]);
-    uint8_t cell = board[q];
-    if ((cell == (s | ROOK) || cell == (s | QUEEN)) &&
-        AllowedByPin(pinDirection[q], orthogonalSteps[i]))
-      return true;
+    Square q = FirstOnLineIn(e, orthogonalSlots[i], straight, occupied);
+    if (q && AllowedByPin(pinDirection[q], orthogonalSteps[i])) return true;
   }
   return false;
 }
@@ -648,7 +646,7 @@ bool HasNoLegalMove() {
           if (cell == 0 || (cell & 1) != s) return false;
         }
       } else if (piece & KING) {
-        if (KingHasMove(s)) return false;
+        continue;  // the king's squares cost attack tests: looked at last
       } else {
         for (int pass = 0; pass < 2; pass++) {
           if (!(piece & (pass == 0 ? (BISHOP | QUEEN) : (ROOK | QUEEN)))) continue;
@@ -661,7 +659,7 @@ bool HasNoLegalMove() {
         }
       }
     }
-    return true;
+    return !KingHasMove(s);
   }
   if (nrCheckers == 1) {
     Square c = checkers[0].square;
@@ -717,9 +715,9 @@ bool IsLegalMove(const Move &mv) {
     bool step = false;
     for (int i = 0; i < 4; i++) step |= d == diagonalSteps[i] || d == orthogonalSteps[i];
     if (!step || mv.flags != expectedFlags || mv.captured != expectedCaptured) return false;
-    board[mv.from] = 0;
+    Lift(mv.from, piece);
     bool safe = !IsAttacked(mv.to, s ^ 1);
-    board[mv.from] = piece;
+    PutBack(mv.from, piece);
     return safe;
   }
   if (nrCheckers == 2) return false;

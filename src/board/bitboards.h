@@ -1,0 +1,53 @@
+// Square sets of 64 bits kept beside the cells: one set per piece code and one per colour. Bit
+// i is the square of file i % 8 and rank i / 8 (a1 = 0, h8 = 63), so every step that raises the
+// cell number (+1, +15, +16, +17) also raises the bit number. The generators use them to skip
+// lines and pieces that cannot matter and to find the first piece on a line with one scan.
+#pragma once
+
+// includes
+#include <cstdint>
+
+#include "board/board.h"
+
+// constants
+// Line directions by slot: the four that raise the cell number first.
+constexpr int LINE_SLOTS = 8;
+constexpr int16_t lineSlotSteps[LINE_SLOTS] = {17, 16, 15, 1, -1, -15, -16, -17};
+
+// global state
+extern uint64_t pieceBits[128];                       // by piece code (only the twelve pieces used)
+extern uint64_t colourBits[2];
+extern uint64_t squareBit[SQUARE_TABLE];              // 0 for cells off the board
+extern Square bitSquare[64];
+extern uint64_t lineBits[SQUARE_TABLE][LINE_SLOTS];   // squares beyond a square in one direction
+extern uint64_t knightBits[SQUARE_TABLE];
+extern uint64_t kingBits[SQUARE_TABLE];
+extern uint64_t pawnAttackerBits[2][SQUARE_TABLE];    // squares from which a pawn of a colour attacks
+
+// operations
+void BuildBitTables();
+bool BitsMatchBoard();
+
+constexpr int LineSlot(int step) {
+  for (int i = 0; i < LINE_SLOTS; i++)
+    if (lineSlotSteps[i] == step) return i;
+  return -1;
+}
+
+inline void TogglePieceBits(uint8_t piece, uint64_t bits) {
+  pieceBits[piece] ^= bits;
+  colourBits[piece & 1] ^= bits;
+}
+
+// The nearest square of a set that lies on one line from a square: the lowest bit for the
+// directions that raise the cell number, the highest for the others. The set must not be empty.
+inline Square NearestOnLine(uint64_t set, int slot) {
+  int i = slot < 4 ? __builtin_ctzll(set) : 63 - __builtin_clzll(set);
+  return bitSquare[i];
+}
+
+// The first occupied square beyond s in a line slot, or 0 when the line runs to the edge.
+inline Square FirstPieceInSlot(Square s, int slot) {
+  uint64_t set = lineBits[s][slot] & (colourBits[0] | colourBits[1]);
+  return set ? NearestOnLine(set, slot) : 0;
+}
