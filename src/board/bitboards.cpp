@@ -8,6 +8,8 @@ uint64_t colourBits[2];
 uint64_t squareBit[SQUARE_TABLE];
 Square bitSquare[64];
 uint64_t lineBits[SQUARE_TABLE][LINE_SLOTS];
+uint64_t diagonalBits[SQUARE_TABLE];
+uint64_t orthogonalBits[SQUARE_TABLE];
 uint64_t knightBits[SQUARE_TABLE];
 uint64_t kingBits[SQUARE_TABLE];
 uint64_t pawnAttackerBits[2][SQUARE_TABLE];
@@ -18,6 +20,8 @@ static bool OnBoard(int s) { return s > 0 && s < SQUARE_TABLE && (s & 15) >= 1 &
 void BuildBitTables() {
   memset(squareBit, 0, sizeof squareBit);
   memset(lineBits, 0, sizeof lineBits);
+  memset(diagonalBits, 0, sizeof diagonalBits);
+  memset(orthogonalBits, 0, sizeof orthogonalBits);
   memset(knightBits, 0, sizeof knightBits);
   memset(kingBits, 0, sizeof kingBits);
   memset(pawnAttackerBits, 0, sizeof pawnAttackerBits);
@@ -33,6 +37,8 @@ void BuildBitTables() {
     for (int k = 0; k < LINE_SLOTS; k++) {
       int step = lineSlotSteps[k];
       for (int t = s + step; OnBoard(t); t += step) lineBits[s][k] |= squareBit[t];
+      bool diagonal = step == 17 || step == 15 || step == -15 || step == -17;
+      (diagonal ? diagonalBits : orthogonalBits)[s] |= lineBits[s][k];
       if (OnBoard(s + step)) kingBits[s] |= squareBit[s + step];
     }
     for (int k = 0; k < 8; k++)

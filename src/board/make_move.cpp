@@ -59,7 +59,7 @@ void MakeMove(const Move &m) {
   // Step 1. Game record: the text is written only when another move is made at this ply.
   lastMoveTo = m.to;
   if (!(p < movesRecorded && IsSameMove(movesPlayed[p], m))) {
-    WriteMoveText(m, moveTexts[p]);
+    RecordMoveText(p, m);
     movesPlayed[p] = m;
     movesRecorded = (uint16_t)(p + 1);
   }

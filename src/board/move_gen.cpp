@@ -138,8 +138,10 @@ void ComputePinsAndChecks() {
   bool knightChecks = (knightBits[k] & pieceBits[o | KNIGHT]) != 0;
   bool pawnChecks = (pawnAttackerBits[o][k] & pieceBits[o | PAWN]) != 0;
   uint64_t occupied = Occupied(), own = colourBits[s];
-  // The lines in the fixed order: diagonal i, then orthogonal i.
-  for (int i = 0; i < 4; i++) {
+  // The lines in the fixed order: diagonal i, then orthogonal i; none when no enemy slider
+  // stands on a line of its kind through the king.
+  bool lines = ((diagonalBits[k] & diagonal) | (orthogonalBits[k] & straight)) != 0;
+  for (int i = 0; i < 4 && lines; i++) {
     for (int pass = 0; pass < 2; pass++) {
       int slot = pass == 0 ? diagonalSlots[i] : orthogonalSlots[i];
       uint64_t line = lineBits[k][slot];
@@ -509,22 +511,28 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
   Move *start = TakeBlock();
   Move *m = start;
   if (nrCheckers == 0) {
+    // A piece whose reach on an empty board holds no enemy piece (nor the en-passant square,
+    // for a pawn) has no capture: it is passed over without looking at its moves.
+    uint64_t enemies = colourBits[s ^ 1];
+    uint64_t pawnTargets = enemies | squareBit[enPassantSquare[gamePly]];
     for (int i = 0; i < nrPieces[s]; i++) {
       Square a = pieceList[s][i].square;
       uint8_t piece = pieceList[s][i].piece;
-      int pin = pinDirection[a];
       if (piece & PAWN) {
+        int pin = pinDirection[a];
         if ((pin == 0 || pin == 16 || pin == -16) && OnPromotionRank(a, s)) {
           Square g = pawnPushes[s][a][0];
           if (board[g] == 0) AddPromotions(m, a, g, 0, s);
         }
-        PawnCaptures(m, a, pin, s);
+        if (pawnAttackerBits[s ^ 1][a] & pawnTargets) PawnCaptures(m, a, pin, s);
       } else if (piece & KNIGHT) {
-        if (pin == 0) KnightMoves(m, a, s, false);
+        if (pinDirection[a] == 0 && (knightBits[a] & enemies)) KnightMoves(m, a, s, false);
       } else if (piece & KING) {
-        KingMoves(m, s, false);
+        if (kingBits[a] & enemies) KingMoves(m, s, false);
       } else {
-        SliderMoves(m, a, piece, pin, s, false);
+        uint64_t reach = ((piece & (BISHOP | QUEEN)) ? diagonalBits[a] : 0) |
+                         ((piece & (ROOK | QUEEN)) ? orthogonalBits[a] : 0);
+        if (reach & enemies) SliderMoves(m, a, piece, pinDirection[a], s, false);
       }
     }
   } else if (nrCheckers == 1) {

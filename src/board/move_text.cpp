@@ -19,20 +19,19 @@ static void Copy(const char *from, char text[8]) {
   for (int i = 0; i < 8; i++) text[i] = from[i];
 }
 
-// Writes the text of a move of the side to move into text (7 characters and a NUL); called in
-// the position before the move is made.
-void WriteMoveText(const Move &move, char text[8]) {
-  bool ownMove = engineSide == sideToMove;
-  captureChar = ownMove && !forceMode ? 'x' : '-';
+// The text of a move made by `mover`; ownMove says the engine's colour was to move, forced
+// that force mode was on, engine the colour the engine played.
+static void FormatMoveText(const Move &move, uint8_t mover, bool ownMove, bool forced, uint8_t engine,
+                           char text[8]) {
+  captureChar = ownMove && !forced ? 'x' : '-';
   if (move.flags & FLAG_SHORT_CASTLING) {
-    Copy(ownMove ? "  0-0  " : engineSide == BLACK ? " e1-g1 " : " e8-g8 ", text);
+    Copy(ownMove ? "  0-0  " : engine == BLACK ? " e1-g1 " : " e8-g8 ", text);
     return;
   }
   if (move.flags & FLAG_LONG_CASTLING) {
-    Copy(ownMove ? " 0-0-0 " : engineSide == WHITE ? " e8-c8 " : " e1-c1 ", text);
+    Copy(ownMove ? " 0-0-0 " : engine == WHITE ? " e8-c8 " : " e1-c1 ", text);
     return;
   }
-  uint8_t mover = board[move.from];
   text[0] = (mover & PAWN) ? ' ' : pieceLetters[mover | 1];
   text[1] = (char)((move.from & 15) + 96);
   text[2] = (char)('0' + RankOf(move.from));
@@ -41,4 +40,32 @@ void WriteMoveText(const Move &move, char text[8]) {
   text[5] = (char)('0' + RankOf(move.to));
   text[6] = move.promotion ? PromotionLetter(move.promotion) : ' ';
   text[7] = 0;
+}
+
+// Writes the text of a move of the side to move into text (7 characters and a NUL); called in
+// the position before the move is made.
+void WriteMoveText(const Move &move, char text[8]) {
+  FormatMoveText(move, board[move.from], engineSide == sideToMove, forceMode != 0, engineSide, text);
+}
+
+// What the text of a recorded move depends on, kept when the move is made; the text itself is
+// only formed when it is read, as the search makes far more moves than are ever shown.
+struct TextSource {
+  uint8_t mover;
+  uint8_t context;  // bit 0 own move, bit 1 force mode, bit 2 the engine's colour
+};
+static TextSource textSources[MAX_GAME_PLY];
+
+// Keeps what the text of a move about to be made at `ply` would show, in the position before it.
+void RecordMoveText(int ply, const Move &move) {
+  textSources[ply].mover = board[move.from];
+  textSources[ply].context = (uint8_t)((engineSide == sideToMove) | (forceMode != 0) << 1 | (engineSide & 1) << 2);
+}
+
+// The text of the move recorded at `ply`, as it read when the move was made.
+const char *RecordedMoveText(int ply) {
+  const TextSource &t = textSources[ply];
+  FormatMoveText(movesPlayed[ply], t.mover, t.context & 1, (t.context >> 1) & 1, (uint8_t)(t.context >> 2),
+                 moveTexts[ply]);
+  return moveTexts[ply];
 }

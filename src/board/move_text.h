@@ -14,3 +14,5 @@ extern char captureChar;     // separator of a capture in the last text written
 
 // operations
 void WriteMoveText(const Move &move, char text[8]);
+void RecordMoveText(int ply, const Move &move);
+const char *RecordedMoveText(int ply);

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/hash_keys.h"
 #include "board/make_move.h"
+#include "board/move_text.h"
 #include "search/search.h"
 #include "shell/shell.h"
 
@@ -116,7 +117,7 @@ void Undo(const char *argument) {
       printf("Undoing move %d.", n / 2 + 1);
       if (n % 2 == 1) printf("..");
     }
-    printf("%s\n", moveTexts[n - 1]);
+    printf("%s\n", RecordedMoveText(n - 1));
     UnmakeMove();
   }
 }

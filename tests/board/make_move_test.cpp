@@ -212,8 +212,8 @@ TEST(MakeMove, GameRecordKeepsTheTextOfAMoveMadeAgain) {
   Move capture = FindMove("e4", "d5");
   MakeMove(capture);
   MakeMove(FindMove("e8", "e7"));
-  EXPECT_STREQ(moveTexts[0], " e4xd5 ");
-  EXPECT_STREQ(moveTexts[1], " e8-e7 ");
+  EXPECT_STREQ(RecordedMoveText(0), " e4xd5 ");
+  EXPECT_STREQ(RecordedMoveText(1), " e8-e7 ");
   EXPECT_EQ(movesRecorded, 2);
   UnmakeMove();
   UnmakeMove();
@@ -221,7 +221,7 @@ TEST(MakeMove, GameRecordKeepsTheTextOfAMoveMadeAgain) {
   // The same move again: the text written first stays, though it would now read " e4-d5 ".
   forceMode = 1;
   MakeMove(capture);
-  EXPECT_STREQ(moveTexts[0], " e4xd5 ");
+  EXPECT_STREQ(RecordedMoveText(0), " e4xd5 ");
   EXPECT_TRUE(IsSameMove(movesPlayed[0], capture));
   EXPECT_EQ(movesRecorded, 2);
   UnmakeMove();
@@ -229,7 +229,7 @@ TEST(MakeMove, GameRecordKeepsTheTextOfAMoveMadeAgain) {
   // Another move at ply 0 replaces the text and drops the rest of the record.
   Move push = FindMove("e4", "e5");
   MakeMove(push);
-  EXPECT_STREQ(moveTexts[0], " e4-e5 ");
+  EXPECT_STREQ(RecordedMoveText(0), " e4-e5 ");
   EXPECT_TRUE(IsSameMove(movesPlayed[0], push));
   EXPECT_EQ(movesRecorded, 1);
   UnmakeMove();
