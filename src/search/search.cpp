@@ -410,8 +410,9 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
         return (int16_t)((gamePly - startPly) - MATE_SCORE);
       return 0;
     }
-    if (transpo) PrefetchChildren(list);
-    // Step 10. The move loop, one ply deeper when in check.
+    // Step 10. (The children's slots are not prefetched here: most nodes of the full-width
+    // search cut off after a few of their moves, and loading every child's slot costs more
+    // than it saves.) The move loop, one ply deeper when in check.
     if (nrCheckers) depth = (int8_t)(depth + 1);
     int n = list.count;
     OrderedMove *moves = RankedListHere();
