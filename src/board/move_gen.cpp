@@ -311,35 +311,58 @@ static inline void KnightMoves(Move *&m, Square a, int s, bool quiet) {
   }
 }
 
-static inline void SlideMoves(Move *&m, Square a, int step, int slot, int s, bool quiet) {
-  if (!quiet) {  // only the first piece on the line can be taken
-    uint64_t line = lineBits[a][slot];
-    uint64_t enemies = line & colourBits[s ^ 1];
-    if (!enemies) return;
-    uint64_t first = NearestBit(line & Occupied(), slot);
-    if (first & enemies) {
-      Square t = bitSquare[__builtin_ctzll(first)];
-      Add(m, a, t, board[t], 0, FLAG_CAPTURE);
-    }
-    return;
-  }
+static inline void SlideMoves(Move *&m, Square a, int step, int s) {
   int t = a + step;
   while (board[t] == 0) {
-    if (quiet) Add(m, a, (Square)t, 0, 0, 0);
+    Add(m, a, (Square)t, 0, 0, 0);
     t += step;
   }
   uint8_t cell = board[t];
   if (IsEnemy(cell, s)) Add(m, a, (Square)t, cell, 0, FLAG_CAPTURE);
 }
 
-static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s, bool quiet) {
+static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s) {
   if (piece & (BISHOP | QUEEN)) {
     for (int i = 0; i < 4; i++)
-      if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves(m, a, diagonalSteps[i], diagonalSlots[i], s, quiet);
+      if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves(m, a, diagonalSteps[i], s);
   }
   if (piece & (ROOK | QUEEN)) {
     for (int i = 0; i < 4; i++)
-      if (AllowedByPin(pin, orthogonalSteps[i])) SlideMoves(m, a, orthogonalSteps[i], orthogonalSlots[i], s, quiet);
+      if (AllowedByPin(pin, orthogonalSteps[i])) SlideMoves(m, a, orthogonalSteps[i], s);
+  }
+}
+
+// The eight line directions in the order a slider's moves are generated (diagonals first),
+// and the position in that order of each step, indexed by step + 17.
+static constexpr int16_t generationSteps[8] = {17, 15, -15, -17, 16, -16, 1, -1};
+static constexpr int generationSlots[8] = {LineSlot(17), LineSlot(15), LineSlot(-15), LineSlot(-17),
+                                           LineSlot(16), LineSlot(-16), LineSlot(1), LineSlot(-1)};
+struct GenerationBits {
+  uint8_t bit[35];
+  constexpr GenerationBits() : bit() {
+    for (int j = 0; j < 8; j++) bit[generationSteps[j] + 17] = (uint8_t)(1u << j);
+  }
+};
+static constexpr GenerationBits generationBit;
+
+// The captures of a slider whose lines (`reach`) hold an enemy piece: only the lines that hold
+// one are looked at, in generation order, and on each the first piece is the only candidate.
+static inline void SliderCaptures(Move *&m, Square a, uint64_t reach, int pin, uint64_t enemies) {
+  unsigned directions = 0;
+  for (uint64_t e = reach & enemies; e; e &= e - 1) {
+    Square t = bitSquare[__builtin_ctzll(e)];
+    directions |= generationBit.bit[alignment[t - a + 120] + 17];
+  }
+  uint64_t occupied = Occupied();
+  for (; directions; directions &= directions - 1) {
+    int j = __builtin_ctz(directions);
+    if (!AllowedByPin(pin, generationSteps[j])) continue;
+    int slot = generationSlots[j];
+    uint64_t first = NearestBit(lineBits[a][slot] & occupied, slot);
+    if (first & enemies) {
+      Square t = bitSquare[__builtin_ctzll(first)];
+      Add(m, a, t, board[t], 0, FLAG_CAPTURE);
+    }
   }
 }
 
@@ -486,7 +509,7 @@ void GenerateMoves(MoveList &list) {
       } else if (piece & KING)
         KingMoves(m, s, true);
       else
-        SliderMoves(m, a, piece, pin, s, true);
+        SliderMoves(m, a, piece, pin, s);
     }
   } else if (nrCheckers == 1) {
     Evasions(m, s);
@@ -532,7 +555,7 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
       } else {
         uint64_t reach = ((piece & (BISHOP | QUEEN)) ? diagonalBits[a] : 0) |
                          ((piece & (ROOK | QUEEN)) ? orthogonalBits[a] : 0);
-        if (reach & enemies) SliderMoves(m, a, piece, pinDirection[a], s, false);
+        if (reach & enemies) SliderCaptures(m, a, reach, pinDirection[a], enemies);
       }
     }
   } else if (nrCheckers == 1) {
