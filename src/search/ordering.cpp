@@ -78,9 +78,11 @@ void SortRootMoves(Move *list, int n) {
 // moves of a comparison belong to one side, so this order is the order of their codes.
 static inline uint32_t TypeRank(uint8_t code) { return code ? (uint32_t)__builtin_ctz(code & 126) : 0; }
 
-// Fills the fixed parts of each move's ranking, so that comparing two ranked moves gives what
-// CompareMoves gives for them in this position.
-void RankMoves(const Move *moves, int n, OrderedMove *out) {
+// Fills each move's key, so that comparing two ranked moves gives what CompareMoves gives for
+// them in this position. The piece-square values are a few hundred at most, so the biased gain
+// fits its 16 bits.
+void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
+  const uint16_t(*history)[153] = historyTable[sideToMove];
   for (int i = 0; i < n; i++) {
     const Move &m = moves[i];
     uint8_t mover = board[m.from];
@@ -91,18 +93,21 @@ void RankMoves(const Move *moves, int n, OrderedMove *out) {
       uint32_t balance = (uint32_t)(pieceValue[m.captured] - pieceValue[mover] + 65536);
       rank |= TypeRank(m.promotion) << 28 | TypeRank(m.captured) << 25 | balance << 3;
     }
+    uint32_t low = (uint32_t)(T(mover, m.to) - T(mover, m.from) + 32768) & 0xFFFF;
+    if (withHistory) low |= (uint32_t)history[m.from][m.to] << 16;
     out[i].move = m;
-    out[i].rank = rank;
-    out[i].gain = T(mover, m.to) - T(mover, m.from);
+    out[i].key = (uint64_t)rank << 32 | low;
   }
 }
 
 static inline int CompareRanked(const OrderedMove &x, const OrderedMove &y) {
-  if (x.rank != y.rank) return x.rank > y.rank ? -1 : 1;
+  uint32_t rx = (uint32_t)(x.key >> 32), ry = (uint32_t)(y.key >> 32);
+  if (rx != ry) return rx > ry ? -1 : 1;
   int c = sideToMove;
   uint16_t hx = historyTable[c][x.move.from][x.move.to], hy = historyTable[c][y.move.from][y.move.to];
   if (hx != hy) return hx > hy ? -1 : 1;
-  if (x.gain != y.gain) return x.gain > y.gain ? -1 : 1;
+  uint32_t gx = (uint32_t)x.key, gy = (uint32_t)y.key;
+  if (gx != gy) return gx > gy ? -1 : 1;
   return 0;
 }
 
@@ -116,6 +121,21 @@ void SiftDown(OrderedMove *list, int start, int last) {
     if (g > last) break;
     if (g < last && CompareRanked(list[g + 1], list[g]) == -1) g++;
     if (CompareRanked(list[g], saved) != -1) break;
+    list[i] = list[g];
+    i = g;
+  }
+  list[i] = saved;
+}
+
+// The same sift for moves ranked with their history counts in the key.
+void SiftDownByKey(OrderedMove *list, int start, int last) {
+  OrderedMove saved = list[start];
+  int i = start;
+  for (;;) {
+    int g = 2 * i + 1;
+    if (g > last) break;
+    if (g < last && list[g + 1].key > list[g].key) g++;
+    if (list[g].key <= saved.key) break;
     list[i] = list[g];
     i = g;
   }

@@ -8,12 +8,14 @@
 #include "board/board.h"
 
 // types
-// A move with the parts of its ranking that cannot change while its node searches: everything
-// but the history count, which the search below keeps raising and which is read live.
+// A move with the parts of its ranking packed into one key: recapture, promotion, victim,
+// exchange balance and mover in the high half, the piece-square gain (biased by 32768) in the
+// low 16 bits. The history count is read live, because the search below a node keeps raising
+// it; where nothing below can change it, RankMoves can put it into bits 16-31 instead and the
+// key alone orders the moves.
 struct OrderedMove {
   Move move;
-  uint32_t rank;   // recapture, promotion, victim, exchange balance, mover, in that order
-  int32_t gain;    // piece-square gain of the move
+  uint64_t key;
 };
 
 // global state
@@ -24,5 +26,6 @@ int CompareMoves(const Move &x, const Move &y);
 void ClearHistory();
 void AddHistory(const Move &move, int depth);
 void SortRootMoves(Move *list, int n);
-void RankMoves(const Move *moves, int n, OrderedMove *out);
+void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory);
 void SiftDown(OrderedMove *list, int start, int last);
+void SiftDownByKey(OrderedMove *list, int start, int last);

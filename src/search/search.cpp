@@ -69,20 +69,26 @@ void SetSearchPlyLimit() {
 // the parent's with the moving, captured and side-to-move keys toggled (castling and other rare
 // terms are left out: a wrong guess only costs a useless prefetch). By the time the heap hands
 // out a move its slot is in the cache.
-static inline void PrefetchChildren(const MoveList &list) {
+static inline uint32_t ChildKeyBase() {
   uint32_t low = hashKeyHistory[gamePly].low ^ movedHash.low;
   if (enPassantSquare[gamePly] != NO_EN_PASSANT) low ^= enPassantHashTable[enPassantSquare[gamePly] & 15].low;
-  for (int i = 0; i < list.count; i++) {
-    const Move &m = list.moves[i];
-    const HashKey *mover = pieceKeys[board[m.from]];
-    if (!mover) continue;
-    uint32_t k = low ^ mover[m.from].low ^ mover[m.to].low;
-    if (m.captured && !(m.flags & FLAG_EN_PASSANT)) {
-      const HashKey *victim = pieceKeys[m.captured];
-      if (victim) k ^= victim[m.to].low;
-    }
-    PrefetchSlots(k, false);
+  return low;
+}
+
+static inline void PrefetchChild(uint32_t low, const Move &m) {
+  const HashKey *mover = pieceKeys[board[m.from]];
+  if (!mover) return;
+  uint32_t k = low ^ mover[m.from].low ^ mover[m.to].low;
+  if (m.captured && !(m.flags & FLAG_EN_PASSANT)) {
+    const HashKey *victim = pieceKeys[m.captured];
+    if (victim) k ^= victim[m.to].low;
   }
+  PrefetchSlots(k, false);
+}
+
+static inline void PrefetchChildren(const MoveList &list) {
+  uint32_t low = ChildKeyBase();
+  for (int i = 0; i < list.count; i++) PrefetchChild(low, list.moves[i]);
 }
 
 // Makes a move inside the tree and starts loading the table slots of the position it reaches.
@@ -231,10 +237,10 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   // Step 5. The rest, best first from the heap.
   int n = list.count;
   OrderedMove *moves = RankedListHere();
-  RankMoves(list.moves, n, moves);
-  for (int k = n / 2 - 1; k >= 1; k--) SiftDown(moves, k, n - 1);
+  RankMoves(list.moves, n, moves, true);  // the quiescence search never changes the history
+  for (int k = n / 2 - 1; k >= 1; k--) SiftDownByKey(moves, k, n - 1);
   for (int i = n - 1; i >= 0; i--) {
-    if (i > 0) SiftDown(moves, 0, i);
+    if (i > 0) SiftDownByKey(moves, 0, i);
     Move m = moves[0].move;
     if (i > 0) moves[0] = moves[i];
     if (IsSameMove(m, refMove)) continue;
@@ -410,16 +416,28 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
         return (int16_t)((gamePly - startPly) - MATE_SCORE);
       return 0;
     }
-    // Step 10. (The children's slots are not prefetched here: most nodes of the full-width
-    // search cut off after a few of their moves, and loading every child's slot costs more
-    // than it saves.) The move loop, one ply deeper when in check.
+    // Step 10. The move loop, one ply deeper when in check. The children's slots are
+    // prefetched only one ply above the quiescence search: those children probe the table the
+    // moment they start, while higher up most nodes cut off after a few moves and loading every
+    // child's slot costs more than it saves.
+    if (transpo && depth == 1) PrefetchChildren(list);
     if (nrCheckers) depth = (int8_t)(depth + 1);
     int n = list.count;
     OrderedMove *moves = RankedListHere();
-    RankMoves(list.moves, n, moves);
-    for (int k = n / 2 - 1; k >= 1; k--) SiftDown(moves, k, n - 1);
+    // One ply above the quiescence search the children never reach a history update, so
+    // the counts can go into the keys.
+    bool fixedHistory = depth == 1;
+    RankMoves(list.moves, n, moves, fixedHistory);
+    if (fixedHistory) {
+      for (int k = n / 2 - 1; k >= 1; k--) SiftDownByKey(moves, k, n - 1);
+    } else {
+      for (int k = n / 2 - 1; k >= 1; k--) SiftDown(moves, k, n - 1);
+    }
     for (int i = n - 1; i >= 0; i--) {
-      if (i > 0) SiftDown(moves, 0, i);
+      if (i > 0) {
+        if (fixedHistory) SiftDownByKey(moves, 0, i);
+        else SiftDown(moves, 0, i);
+      }
       Move m = moves[0].move;
       if (i > 0) moves[0] = moves[i];
       if (IsSameMove(m, refMove) || IsSameMove(m, hashMove)) continue;
