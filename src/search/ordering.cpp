@@ -111,33 +111,29 @@ static inline int CompareRanked(const OrderedMove &x, const OrderedMove &y) {
   return 0;
 }
 
-// Restores the heap below `start` within list[0..last]: the move that goes first rises. The
-// comparison of two ranked moves gives what CompareMoves gives for them.
-void SiftDown(OrderedMove *list, int start, int last) {
+// -1 when x goes before y under keys that hold the history counts.
+static inline int CompareKeys(const OrderedMove &x, const OrderedMove &y) {
+  return x.key > y.key ? -1 : x.key < y.key ? 1 : 0;
+}
+
+// Restores the heap below `start` within list[0..last]: the move that goes first rises.
+template <int (*Compare)(const OrderedMove &, const OrderedMove &)>
+static inline void Sift(OrderedMove *list, int start, int last) {
   OrderedMove saved = list[start];
   int i = start;
   for (;;) {
     int g = 2 * i + 1;
     if (g > last) break;
-    if (g < last && CompareRanked(list[g + 1], list[g]) == -1) g++;
-    if (CompareRanked(list[g], saved) != -1) break;
+    if (g < last && Compare(list[g + 1], list[g]) == -1) g++;
+    if (Compare(list[g], saved) != -1) break;
     list[i] = list[g];
     i = g;
   }
   list[i] = saved;
 }
 
+// The comparison of two ranked moves gives what CompareMoves gives for them.
+void SiftDown(OrderedMove *list, int start, int last) { Sift<CompareRanked>(list, start, last); }
+
 // The same sift for moves ranked with their history counts in the key.
-void SiftDownByKey(OrderedMove *list, int start, int last) {
-  OrderedMove saved = list[start];
-  int i = start;
-  for (;;) {
-    int g = 2 * i + 1;
-    if (g > last) break;
-    if (g < last && list[g + 1].key > list[g].key) g++;
-    if (list[g].key <= saved.key) break;
-    list[i] = list[g];
-    i = g;
-  }
-  list[i] = saved;
-}
+void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<CompareKeys>(list, start, last); }
