@@ -332,27 +332,35 @@ static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s
   }
 }
 
-// The eight line directions in the order a slider's moves are generated (diagonals first),
-// and the position in that order of each step, indexed by step + 17.
+// The eight line directions in the order a slider's moves are generated (diagonals first).
 static constexpr int16_t generationSteps[8] = {17, 15, -15, -17, 16, -16, 1, -1};
 static constexpr int generationSlots[8] = {LineSlot(17), LineSlot(15), LineSlot(-15), LineSlot(-17),
                                            LineSlot(16), LineSlot(-16), LineSlot(1), LineSlot(-1)};
-struct GenerationBits {
-  uint8_t bit[35];
-  constexpr GenerationBits() : bit() {
-    for (int j = 0; j < 8; j++) bit[generationSteps[j] + 17] = (uint8_t)(1u << j);
+
+// The generation-order bit of the line from square index a to square index t (a1 = 0, h8 = 63),
+// 0 when they share no line.
+struct LineOrder {
+  uint8_t bit[64][64];
+  constexpr LineOrder() : bit() {
+    for (int a = 0; a < 64; a++) {
+      for (int t = 0; t < 64; t++) {
+        int df = t % 8 - a % 8, dr = t / 8 - a / 8;
+        if (a == t || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
+        int step = (dr > 0 ? 16 : dr < 0 ? -16 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+        for (int j = 0; j < 8; j++)
+          if (generationSteps[j] == step) bit[a][t] = (uint8_t)(1u << j);
+      }
+    }
   }
 };
-static constexpr GenerationBits generationBit;
+static constexpr LineOrder lineOrder;
 
 // The captures of a slider whose lines (`reach`) hold an enemy piece: only the lines that hold
 // one are looked at, in generation order, and on each the first piece is the only candidate.
 static inline void SliderCaptures(Move *&m, Square a, uint64_t reach, int pin, uint64_t enemies) {
   unsigned directions = 0;
-  for (uint64_t e = reach & enemies; e; e &= e - 1) {
-    Square t = bitSquare[__builtin_ctzll(e)];
-    directions |= generationBit.bit[alignment[t - a + 120] + 17];
-  }
+  const uint8_t *order = lineOrder.bit[__builtin_ctzll(squareBit[a])];
+  for (uint64_t e = reach & enemies; e; e &= e - 1) directions |= order[__builtin_ctzll(e)];
   uint64_t occupied = Occupied();
   for (; directions; directions &= directions - 1) {
     int j = __builtin_ctz(directions);

@@ -76,7 +76,9 @@ inline void PrefetchSlots(uint32_t low, bool wholeEntries) {
   const char *second = first + sizeof(TtEntry) * ((size_t)1 << nrTtBits);
   PrefetchLine(first);
   PrefetchLine(second);
-  if (wholeEntries) {
+  // Both slots sit at the same offset within their cache lines (a level spans a whole number of
+  // lines), so one test tells whether both straddle.
+  if (wholeEntries && ((uintptr_t)first & 63) > 64 - sizeof(TtEntry)) {
     PrefetchLine(first + sizeof(TtEntry) - 1);
     PrefetchLine(second + sizeof(TtEntry) - 1);
   }
