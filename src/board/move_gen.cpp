@@ -194,11 +194,18 @@ bool IsAttacked(Square s, int c) {
   uint64_t occupied = Occupied();
   uint64_t diagonal = pieceBits[c | BISHOP] | pieceBits[c | QUEEN];
   uint64_t straight = pieceBits[c | ROOK] | pieceBits[c | QUEEN];
-  for (int i = 0; i < 4; i++) {
-    uint64_t line = lineBits[s][diagonalSlots[i]];
-    if ((line & diagonal) && (NearestBit(line & occupied, diagonalSlots[i]) & diagonal)) return true;
-    line = lineBits[s][orthogonalSlots[i]];
-    if ((line & straight) && (NearestBit(line & occupied, orthogonalSlots[i]) & straight)) return true;
+  // Each kind of line is looked at only when a slider of that kind stands on one of them.
+  if (diagonalBits[s] & diagonal) {
+    for (int i = 0; i < 4; i++) {
+      uint64_t line = lineBits[s][diagonalSlots[i]];
+      if ((line & diagonal) && (NearestBit(line & occupied, diagonalSlots[i]) & diagonal)) return true;
+    }
+  }
+  if (orthogonalBits[s] & straight) {
+    for (int i = 0; i < 4; i++) {
+      uint64_t line = lineBits[s][orthogonalSlots[i]];
+      if ((line & straight) && (NearestBit(line & occupied, orthogonalSlots[i]) & straight)) return true;
+    }
   }
   return false;
 }
