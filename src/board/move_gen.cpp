@@ -113,6 +113,40 @@ static inline void PutBack(Square q, uint8_t piece) {
   TogglePieceBits(piece, squareBit[q]);
 }
 
+// The eight line directions in the order a slider's moves are generated (diagonals first),
+// and in the order the pin pass visits them (diagonal i, then orthogonal i).
+static constexpr int16_t generationSteps[8] = {17, 15, -15, -17, 16, -16, 1, -1};
+static constexpr int16_t pinPassSteps[8] = {17, 16, 15, -16, -15, 1, -17, -1};
+
+// The bit, in one direction order, of the line from square index a to square index t (a1 = 0,
+// h8 = 63), 0 when they share no line; and the line slot of each direction in that order.
+struct LineOrder {
+  uint8_t bit[64][64];
+  int slot[8];
+  constexpr LineOrder(const int16_t (&steps)[8]) : bit(), slot() {
+    for (int j = 0; j < 8; j++) slot[j] = LineSlot(steps[j]);
+    for (int a = 0; a < 64; a++) {
+      for (int t = 0; t < 64; t++) {
+        int df = t % 8 - a % 8, dr = t / 8 - a / 8;
+        if (a == t || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
+        int step = (dr > 0 ? 16 : dr < 0 ? -16 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+        for (int j = 0; j < 8; j++)
+          if (steps[j] == step) bit[a][t] = (uint8_t)(1u << j);
+      }
+    }
+  }
+};
+static constexpr LineOrder generationOrder(generationSteps);
+static constexpr LineOrder pinPassOrder(pinPassSteps);
+
+// The directions (bits in the order's numbering) from s of the lines that hold one of `pieces`.
+static inline unsigned LinesHolding(const LineOrder &order, Square s, uint64_t pieces) {
+  const uint8_t *row = order.bit[__builtin_ctzll(squareBit[s])];
+  unsigned directions = 0;
+  for (; pieces; pieces &= pieces - 1) directions |= row[__builtin_ctzll(pieces)];
+  return directions;
+}
+
 static Square pinnedSquares[8];  // squares the last pin pass gave a direction
 static int nrPinned;
 
@@ -138,28 +172,25 @@ void ComputePinsAndChecks() {
   bool knightChecks = (knightBits[k] & pieceBits[o | KNIGHT]) != 0;
   bool pawnChecks = (pawnAttackerBits[o][k] & pieceBits[o | PAWN]) != 0;
   uint64_t occupied = Occupied(), own = colourBits[s];
-  // The lines in the fixed order: diagonal i, then orthogonal i; none when no enemy slider
-  // stands on a line of its kind through the king.
-  bool lines = ((diagonalBits[k] & diagonal) | (orthogonalBits[k] & straight)) != 0;
-  for (int i = 0; i < 4 && lines; i++) {
-    for (int pass = 0; pass < 2; pass++) {
-      int slot = pass == 0 ? diagonalSlots[i] : orthogonalSlots[i];
-      uint64_t line = lineBits[k][slot];
-      uint64_t sliders = line & (pass == 0 ? diagonal : straight);
-      if (!sliders) continue;
-      uint64_t blockers = line & occupied;
-      uint64_t first = NearestBit(blockers, slot);
-      if (first & own) {
-        if (NearestBit(blockers ^ first, slot) & sliders) {
-          Square q = bitSquare[__builtin_ctzll(first)];
-          pinDirection[q] = pass == 0 ? diagonalSteps[i] : orthogonalSteps[i];
-          pinnedSquares[nrPinned++] = q;
-        }
-      } else if (first & sliders) {
+  // Only the lines that hold an enemy slider of their kind, in the fixed order.
+  unsigned lines = LinesHolding(pinPassOrder, k, (diagonalBits[k] & diagonal) | (orthogonalBits[k] & straight));
+  for (; lines; lines &= lines - 1) {
+    int j = __builtin_ctz(lines);
+    int slot = pinPassOrder.slot[j];
+    uint64_t line = lineBits[k][slot];
+    uint64_t sliders = line & ((j & 1) == 0 ? diagonal : straight);  // even: a diagonal
+    uint64_t blockers = line & occupied;
+    uint64_t first = NearestBit(blockers, slot);
+    if (first & own) {
+      if (NearestBit(blockers ^ first, slot) & sliders) {
         Square q = bitSquare[__builtin_ctzll(first)];
-        if (n < 2) checkers[n] = Checker{q, pass == 0 ? diagonalSteps[i] : orthogonalSteps[i]};
-        n++;
+        pinDirection[q] = pinPassSteps[j];
+        pinnedSquares[nrPinned++] = q;
       }
+    } else if (first & sliders) {
+      Square q = bitSquare[__builtin_ctzll(first)];
+      if (n < 2) checkers[n] = Checker{q, pinPassSteps[j]};
+      n++;
     }
   }
   // Knight and pawn checks are listed in table order, and only looked for when the enemy list
@@ -339,40 +370,16 @@ static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s
   }
 }
 
-// The eight line directions in the order a slider's moves are generated (diagonals first).
-static constexpr int16_t generationSteps[8] = {17, 15, -15, -17, 16, -16, 1, -1};
-static constexpr int generationSlots[8] = {LineSlot(17), LineSlot(15), LineSlot(-15), LineSlot(-17),
-                                           LineSlot(16), LineSlot(-16), LineSlot(1), LineSlot(-1)};
-
-// The generation-order bit of the line from square index a to square index t (a1 = 0, h8 = 63),
-// 0 when they share no line.
-struct LineOrder {
-  uint8_t bit[64][64];
-  constexpr LineOrder() : bit() {
-    for (int a = 0; a < 64; a++) {
-      for (int t = 0; t < 64; t++) {
-        int df = t % 8 - a % 8, dr = t / 8 - a / 8;
-        if (a == t || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
-        int step = (dr > 0 ? 16 : dr < 0 ? -16 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
-        for (int j = 0; j < 8; j++)
-          if (generationSteps[j] == step) bit[a][t] = (uint8_t)(1u << j);
-      }
-    }
-  }
-};
-static constexpr LineOrder lineOrder;
 
 // The captures of a slider whose lines (`reach`) hold an enemy piece: only the lines that hold
 // one are looked at, in generation order, and on each the first piece is the only candidate.
 static inline void SliderCaptures(Move *&m, Square a, uint64_t reach, int pin, uint64_t enemies) {
-  unsigned directions = 0;
-  const uint8_t *order = lineOrder.bit[__builtin_ctzll(squareBit[a])];
-  for (uint64_t e = reach & enemies; e; e &= e - 1) directions |= order[__builtin_ctzll(e)];
+  unsigned directions = LinesHolding(generationOrder, a, reach & enemies);
   uint64_t occupied = Occupied();
   for (; directions; directions &= directions - 1) {
     int j = __builtin_ctz(directions);
     if (!AllowedByPin(pin, generationSteps[j])) continue;
-    int slot = generationSlots[j];
+    int slot = generationOrder.slot[j];
     uint64_t first = NearestBit(lineBits[a][slot] & occupied, slot);
     if (first & enemies) {
       Square t = bitSquare[__builtin_ctzll(first)];
