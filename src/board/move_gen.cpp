@@ -559,17 +559,23 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
     // A piece whose reach on an empty board holds no enemy piece (nor the en-passant square,
     // for a pawn) has no capture: it is passed over without looking at its moves.
     uint64_t enemies = colourBits[s ^ 1];
+    // The pawns that can take something or stand on the square before promotion, in one step.
     uint64_t pawnTargets = enemies | squareBit[enPassantSquare[gamePly]];
+    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
+    constexpr uint64_t RANK_2 = 0xFFull << 8, RANK_7 = 0xFFull << 48;
+    uint64_t activePawns = s ? ((pawnTargets >> 9) & ~FILE_H) | ((pawnTargets >> 7) & ~FILE_A) | RANK_7
+                             : ((pawnTargets << 7) & ~FILE_H) | ((pawnTargets << 9) & ~FILE_A) | RANK_2;
     for (int i = 0; i < nrPieces[s]; i++) {
       Square a = pieceList[s][i].square;
       uint8_t piece = pieceList[s][i].piece;
       if (piece & PAWN) {
+        if (!(squareBit[a] & activePawns)) continue;
         int pin = pinDirection[a];
         if ((pin == 0 || pin == 16 || pin == -16) && OnPromotionRank(a, s)) {
           Square g = pawnPushes[s][a][0];
           if (board[g] == 0) AddPromotions(m, a, g, 0, s);
         }
-        if (pawnAttackerBits[s ^ 1][a] & pawnTargets) PawnCaptures(m, a, pin, s);
+        PawnCaptures(m, a, pin, s);
       } else if (piece & KNIGHT) {
         if (pinDirection[a] == 0 && (knightBits[a] & enemies)) KnightMoves(m, a, s, false);
       } else if (piece & KING) {
