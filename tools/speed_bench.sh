@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Search speed: nodes per second of morvala-bench side by side with the xboard engines
 # fairymax, phalanx and hoichess searching the same eight positions (read from tools/bench.cpp)
-# for the same time each, and MorVala's peak memory in one ordinary engine run.
+# for the same time each, and MorVala's peak memory in one ordinary engine run. morvala-bench
+# runs before each engine and after the last; the median of its runs is its figure.
 #
 # usage: tools/speed_bench.sh
 # environment:
@@ -125,20 +126,29 @@ search_position() {
   read -r RESULT_NODES RESULT_CS <<<"${last:-0 0}"
 }
 
-echo "== morvala-bench ${BENCH_DEPTH:+depth $BENCH_DEPTH }(fixed depth, 8 positions)"
-# shellcheck disable=SC2086
-bench_out=$("$MORVALA_BENCH_BIN" $BENCH_DEPTH) || die "morvala-bench failed"
-echo "$bench_out"
-mv_nodes=$(sed -n 's/^Nodes searched: \([0-9]*\)/\1/p' <<<"$bench_out")
-mv_secs=$(sed -n 's/^Elapsed: \([0-9.]*\) s/\1/p' <<<"$bench_out")
-mv_nps=$(sed -n 's/^Nodes\/second: \([0-9]*\)/\1/p' <<<"$bench_out")
-if [ -z "$mv_nodes" ] || [ -z "$mv_secs" ] || [ -z "$mv_nps" ]; then
-  die "unexpected morvala-bench output"
-fi
+# morvala-bench runs before each engine and once after the last, so that its runs are spread
+# over the same stretch of time as the engines' searches; its figure is the median of the runs.
+MV_NPS=()
+run_bench() {
+  echo "== morvala-bench ${BENCH_DEPTH:+depth $BENCH_DEPTH }(fixed depth, 8 positions), run $((${#MV_NPS[@]} + 1))"
+  local out
+  # shellcheck disable=SC2086
+  out=$("$MORVALA_BENCH_BIN" $BENCH_DEPTH) || die "morvala-bench failed"
+  echo "$out"
+  mv_nodes=$(sed -n 's/^Nodes searched: \([0-9]*\)/\1/p' <<<"$out")
+  local secs nps
+  secs=$(sed -n 's/^Elapsed: \([0-9.]*\) s/\1/p' <<<"$out")
+  nps=$(sed -n 's/^Nodes\/second: \([0-9]*\)/\1/p' <<<"$out")
+  if [ -z "$mv_nodes" ] || [ -z "$secs" ] || [ -z "$nps" ]; then
+    die "unexpected morvala-bench output"
+  fi
+  MV_NPS+=("$nps")
+}
 
 declare -A TOTAL_NODES TOTAL_CS
 for name in $ENGINES; do
   [ -n "${ENGINE_CMD[$name]:-}" ] || die "unknown engine $name"
+  run_bench
   echo "== $name, st $ST per position"
   TOTAL_NODES[$name]=0
   TOTAL_CS[$name]=0
@@ -152,8 +162,15 @@ for name in $ENGINES; do
   done
 done
 
+run_bench
+mapfile -t sorted < <(printf '%s\n' "${MV_NPS[@]}" | sort -n)
+count=${#sorted[@]}
+mv_nps=$(calc "(${sorted[$(((count - 1) / 2))]} + ${sorted[$((count / 2))]}) / 2")
+mv_secs=$(calc "$mv_nodes / $mv_nps")
+
 echo
 echo "== nodes per second (xboard engines: totals of their last thinking line per position)"
+echo "morvala-bench runs (nodes/s): ${MV_NPS[*]}; the median counts"
 printf '%-16s %14s %10s %14s\n' engine "total nodes" "seconds" "nodes/s"
 printf '%-16s %14s %10.2f %14.0f\n' morvala-bench "$mv_nodes" "$mv_secs" "$mv_nps"
 best_name="" best_nps=0
