@@ -42,13 +42,6 @@ static inline void MoveRook(int s, Square from, Square to) {
   pieceListIndex[from] = 0;
 }
 
-static inline void ClearRight(uint8_t &rights, uint8_t bit, HashKey &k, const HashKey &key) {
-  if (rights & bit) {
-    rights = (uint8_t)(rights & ~bit);
-    XorKey(k, key);
-  }
-}
-
 // Plays a move of the side to move. The move must be legal in this position.
 void MakeMove(const Move &m) {
   int p = gamePly;
@@ -73,24 +66,28 @@ void MakeMove(const Move &m) {
 
   // Step 3. The mover leaves its square.
   pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.to) - T(x, m.from));
-  XorPieceKey(k, x, m.from);
-  XorPieceKey(k, x, m.to);
-
-  // Step 4. Rights lost through the corner squares, then through a king move.
-  if (rights) {
-    if (m.from == H1 || m.to == H1) ClearRight(rights, CASTLE_WHITE_SHORT, k, castlingHashTable[WHITE][0]);
-    if (m.from == A1 || m.to == A1) ClearRight(rights, CASTLE_WHITE_LONG, k, castlingHashTable[WHITE][1]);
-    if (m.from == H8 || m.to == H8) ClearRight(rights, CASTLE_BLACK_SHORT, k, castlingHashTable[BLACK][0]);
-    if (m.from == A8 || m.to == A8) ClearRight(rights, CASTLE_BLACK_LONG, k, castlingHashTable[BLACK][1]);
+  if (const HashKey *row = pieceKeys[x]) {
+    XorKey(k, row[m.from]);
+    XorKey(k, row[m.to]);
   }
-  if (x & KING) {
-    kingSquare[s] = m.to;
-    if (s == WHITE) {
-      ClearRight(rights, CASTLE_WHITE_SHORT, k, castlingHashTable[WHITE][0]);
-      ClearRight(rights, CASTLE_WHITE_LONG, k, castlingHashTable[WHITE][1]);
-    } else {
-      ClearRight(rights, CASTLE_BLACK_SHORT, k, castlingHashTable[BLACK][0]);
-      ClearRight(rights, CASTLE_BLACK_LONG, k, castlingHashTable[BLACK][1]);
+
+  // Step 4. Rights lost through the corner squares, then through a king move; each lost right
+  // takes its key out.
+  if (x & KING) kingSquare[s] = m.to;
+  if (rights) {
+    uint8_t lost = 0;
+    if (m.from == H1 || m.to == H1) lost |= CASTLE_WHITE_SHORT;
+    if (m.from == A1 || m.to == A1) lost |= CASTLE_WHITE_LONG;
+    if (m.from == H8 || m.to == H8) lost |= CASTLE_BLACK_SHORT;
+    if (m.from == A8 || m.to == A8) lost |= CASTLE_BLACK_LONG;
+    if (x & KING) lost |= s == WHITE ? CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG : CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+    lost &= rights;
+    if (lost) {
+      if (lost & CASTLE_WHITE_SHORT) XorKey(k, castlingHashTable[WHITE][0]);
+      if (lost & CASTLE_WHITE_LONG) XorKey(k, castlingHashTable[WHITE][1]);
+      if (lost & CASTLE_BLACK_SHORT) XorKey(k, castlingHashTable[BLACK][0]);
+      if (lost & CASTLE_BLACK_LONG) XorKey(k, castlingHashTable[BLACK][1]);
+      rights = (uint8_t)(rights & ~lost);
     }
   }
   castlingRights[n] = rights;
