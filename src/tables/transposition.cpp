@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 #include "board/counters.h"
 #include "board/move_text.h"
 #include "settings/settings.h"
@@ -82,13 +84,25 @@ void PrintTableSettings() {
   printf("timeStamp    : %s\n", TrueFalse(timeStamp));
 }
 
-// Releases an earlier table and allocates 2^nrTtBits entries with every slot empty.
+// Releases an earlier table and allocates 2^nrTtBits entries with every slot empty. A table of
+// 2 MB or more is laid on 2 MB boundaries and offered to the kernel for large pages: every
+// probe lands on a random page, and with 4 KB pages most probes would also miss the address
+// translation cache.
 void AllocateTranspositionTable() {
   free(transpositionTable);
   transpositionTable = nullptr;
   allocatedEntries = 0;
   size_t entries = (size_t)1 << nrTtBits;
-  transpositionTable = (TtEntry *)malloc(entries * sizeof(TtEntry));
+  size_t bytes = entries * sizeof(TtEntry);
+  constexpr size_t LARGE_PAGE = (size_t)2 << 20;
+  if (bytes >= LARGE_PAGE) {
+    transpositionTable = (TtEntry *)aligned_alloc(LARGE_PAGE, (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE);
+#ifdef MADV_HUGEPAGE
+    if (transpositionTable) madvise(transpositionTable, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    transpositionTable = (TtEntry *)malloc(bytes);
+  }
   if (!transpositionTable) {
     printf("ERROR: malloc van ptr mislukt\n");
     exit(0);
