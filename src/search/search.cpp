@@ -416,11 +416,8 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
         return (int16_t)((gamePly - startPly) - MATE_SCORE);
       return 0;
     }
-    // Step 10. The move loop, one ply deeper when in check. The children's slots are
-    // prefetched only one ply above the quiescence search: those children probe the table the
-    // moment they start, while higher up most nodes cut off after a few moves and loading every
-    // child's slot costs more than it saves.
-    if (transpo && depth == 1) PrefetchChildren(list);
+    if (transpo) PrefetchChildren(list);
+    // Step 10. The move loop, one ply deeper when in check.
     if (nrCheckers) depth = (int8_t)(depth + 1);
     int n = list.count;
     OrderedMove *moves = RankedListHere();
