@@ -76,25 +76,39 @@ void SortRootMoves(Move *list, int n) {
 
 // Type order of a piece code: 0 none, pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6. Both
 // moves of a comparison belong to one side, so this order is the order of their codes.
-static inline uint32_t TypeRank(uint8_t code) { return code ? (uint32_t)__builtin_ctz(code & 126) : 0; }
+struct TypeRanks {
+  uint8_t rank[256];
+  constexpr TypeRanks() : rank() {
+    for (int code = 1; code < 256; code++)
+      for (int t = 1; t <= 6; t++)
+        if (code & (1 << t)) {
+          rank[code] = (uint8_t)t;
+          break;
+        }
+  }
+};
+static constexpr TypeRanks typeRanks;
 
 // Fills each move's key, so that comparing two ranked moves gives what CompareMoves gives for
 // them in this position. The piece-square values are a few hundred at most, so the biased gain
-// fits its 16 bits.
+// fits its 16 bits. Every mover is a piece, so its piece-square row exists.
 void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
-  const uint16_t(*history)[153] = historyTable[sideToMove];
+  const uint16_t *history = &historyTable[sideToMove][0][0];
+  Square recapture = lastMoveTo;
   for (int i = 0; i < n; i++) {
     const Move &m = moves[i];
     uint8_t mover = board[m.from];
-    uint32_t rank = (7 - TypeRank(mover));
-    if (m.to == lastMoveTo) {
+    uint32_t rank = 7u - typeRanks.rank[mover];
+    if (m.to == recapture) {
       rank |= 1u << 31;  // recaptures go first and then rank by the mover alone
     } else {
       uint32_t balance = (uint32_t)(pieceValue[m.captured] - pieceValue[mover] + 65536);
-      rank |= TypeRank(m.promotion) << 28 | TypeRank(m.captured) << 25 | balance << 3;
+      rank |= (uint32_t)typeRanks.rank[m.promotion] << 28 | (uint32_t)typeRanks.rank[m.captured] << 25 |
+              balance << 3;
     }
-    uint32_t low = (uint32_t)(T(mover, m.to) - T(mover, m.from) + 32768) & 0xFFFF;
-    if (withHistory) low |= (uint32_t)history[m.from][m.to] << 16;
+    const int16_t *row = pieceSquares[mover];
+    uint32_t low = (uint32_t)(row[m.to] - row[m.from] + 32768) & 0xFFFF;
+    if (withHistory) low |= (uint32_t)history[m.from * 153 + m.to] << 16;
     out[i].move = m;
     out[i].key = (uint64_t)rank << 32 | low;
   }
