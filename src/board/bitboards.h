@@ -40,16 +40,3 @@ inline void TogglePieceBits(uint8_t piece, uint64_t bits) {
   pieceBits[piece] ^= bits;
   colourBits[piece & 1] ^= bits;
 }
-
-// The nearest square of a set that lies on one line from a square: the lowest bit for the
-// directions that raise the cell number, the highest for the others. The set must not be empty.
-inline Square NearestOnLine(uint64_t set, int slot) {
-  int i = slot < 4 ? __builtin_ctzll(set) : 63 - __builtin_clzll(set);
-  return bitSquare[i];
-}
-
-// The first occupied square beyond s in a line slot, or 0 when the line runs to the edge.
-inline Square FirstPieceInSlot(Square s, int slot) {
-  uint64_t set = lineBits[s][slot] & (colourBits[0] | colourBits[1]);
-  return set ? NearestOnLine(set, slot) : 0;
-}

@@ -42,7 +42,6 @@ Square orthogonalRays[SQUARE_TABLE][4][14];
 Square pawnPushes[2][SQUARE_TABLE][2];
 int16_t pawnCaptures[2][SQUARE_TABLE][2];
 char pieceLetters[256];
-int16_t alignment[240];
 
 uint8_t squareToNumber[SQUARE_TABLE];
 Square numberToSquare[64];
@@ -105,16 +104,6 @@ void BuildMoveTables() {
       int n = 0;
       for (int t = s + orthogonalSteps[k]; IsBoardSquare(t); t += orthogonalSteps[k])
         orthogonalRays[s][k][n++] = (Square)t;
-    }
-  }
-  // The board's spare columns make a square difference name at most one line (as on a 0x88
-  // board), so one table serves every pair of squares.
-  memset(alignment, 0, sizeof alignment);
-  for (int s = 0; s < SQUARE_TABLE; s++) {
-    if (board[s] != 0) continue;
-    for (int k = 0; k < 4; k++) {
-      for (int t = s + diagonalSteps[k]; IsBoardSquare(t); t += diagonalSteps[k]) alignment[t - s + 120] = diagonalSteps[k];
-      for (int t = s + orthogonalSteps[k]; IsBoardSquare(t); t += orthogonalSteps[k]) alignment[t - s + 120] = orthogonalSteps[k];
     }
   }
   for (int s = 0; s < SQUARE_TABLE; s++) {

@@ -139,7 +139,6 @@ extern Square orthogonalRays[SQUARE_TABLE][4][14];    // 0 after the last square
 extern Square pawnPushes[2][SQUARE_TABLE][2];         // single, double (0 when none)
 extern int16_t pawnCaptures[2][SQUARE_TABLE][2];      // 0 when off the board
 extern char pieceLetters[256];
-extern int16_t alignment[240];                        // step from a to b by b - a + 120, 0 if not on a line
 
 extern uint8_t squareToNumber[SQUARE_TABLE];
 extern Square numberToSquare[64];

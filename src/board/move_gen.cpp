@@ -76,14 +76,6 @@ static inline bool IsEnemy(uint8_t cell, int side) {
 
 static inline bool AllowedByPin(int pin, int step) { return pin == 0 || pin == step || pin == -step; }
 
-// Walks from a square in one step direction to the first cell that is not empty (a piece, or
-// OFF_BOARD at the edge; the border rows and columns stop every walk).
-static inline Square FirstOccupied(Square s, int step) {
-  int t = s + step;
-  while (board[t] == 0) t += step;
-  return (Square)t;
-}
-
 // Line slots of diagonalSteps and orthogonalSteps, entry by entry.
 static constexpr int diagonalSlots[4] = {LineSlot(17), LineSlot(15), LineSlot(-15), LineSlot(-17)};
 static constexpr int orthogonalSlots[4] = {LineSlot(16), LineSlot(-16), LineSlot(1), LineSlot(-1)};
