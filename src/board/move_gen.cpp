@@ -710,7 +710,7 @@ bool HasNoLegalMove() {
         }
       }
     }
-    return !KingHasMove(s);
+    return kingSquare[s] == 0 || !KingHasMove(s);  // a colour without a king (set-up positions)
   }
   if (nrCheckers == 1) {
     Square c = checkers[0].square;

@@ -213,3 +213,21 @@ TEST(MoveGen, NoLegalMoveTestAgreesWithTheGenerator) {
     EXPECT_EQ(moves.empty(), c.noMove) << c.what << ": " << moves;
   }
 }
+
+// Edit mode can leave a colour without a king. With its only pawn blocked it has no move, and
+// the tests must not look at the squares around a king it does not have.
+TEST(MoveGen, ColourWithoutAKingAndNoMoves) {
+  InitBoardForTests();
+  ResetBoard();
+  ASSERT_TRUE(PlacePiece(WHITE | PAWN, MakeSquare(5, 4)));
+  ASSERT_TRUE(PlacePiece(BLACK | PAWN, MakeSquare(5, 5)));
+  ASSERT_TRUE(PlacePiece(BLACK | KING, MakeSquare(8, 8)));
+  EXPECT_TRUE(HasNoLegalMove());
+  EXPECT_EQ(nrCheckers, 0);
+  EXPECT_EQ(FullList(), "");
+  MoveList captures;
+  GenerateCaptures(captures);
+  EXPECT_EQ(captures.count, 0);
+  ReleaseMoveList(captures);
+  EXPECT_TRUE(BoardIsConsistent());
+}
