@@ -252,8 +252,8 @@ bool FirstPieceOnRay(const Square *ray, int maximum, Square *square, Piece *piec
 bool EnPassantExposesKing(Square from, Square victim) {
   int s = sideToMove;
   uint8_t own = board[from], enemy = board[victim];
-  board[from] = 0;
-  board[victim] = 0;
+  Lift(from, own);  // the cells and the square sets agree while the two pawns are off
+  Lift(victim, enemy);
   bool exposed = false;
   Square k = kingSquare[s];
   for (int d = 2; d < 4; d++) {  // orthogonal directions +1 and -1
@@ -263,8 +263,8 @@ bool EnPassantExposesKing(Square from, Square victim) {
         (p & (ROOK | QUEEN)))
       exposed = true;
   }
-  board[from] = own;
-  board[victim] = enemy;
+  PutBack(from, own);
+  PutBack(victim, enemy);
   return exposed;
 }
 
@@ -590,6 +590,7 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
 
 static bool KingHasMove(int s) {
   Square k = kingSquare[s];
+  if (k == 0) return false;  // a colour without a king (set-up positions)
   uint8_t king = board[k];
   Lift(k, king);
   bool found = false;
@@ -710,7 +711,7 @@ bool HasNoLegalMove() {
         }
       }
     }
-    return kingSquare[s] == 0 || !KingHasMove(s);  // a colour without a king (set-up positions)
+    return !KingHasMove(s);
   }
   if (nrCheckers == 1) {
     Square c = checkers[0].square;
