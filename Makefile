@@ -11,7 +11,8 @@ SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h') CMakeLists.txt M
 release: build/.trained
 
 # Two stages: an instrumented build runs perft and a short bench to record where the time goes,
-# then the engine is compiled again with that profile.
+# then the engine is compiled again with that profile, and the result must reproduce the bench
+# total and perft counts of tools/signature.txt.
 build/.trained: $(SOURCES)
 	rm -rf build/pgo-profile
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=generate
@@ -21,6 +22,7 @@ build/.trained: $(SOURCES)
 	build/morvala-bench 5 > /dev/null
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=use
 	cmake --build build -j $(JOBS)
+	tools/check_signature.sh build
 	touch build/.trained
 
 run: release

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support.h"
@@ -112,6 +114,21 @@ TEST(SearchProtocol, StatusRequestDuringAnalysisIsIgnored) {
   std::string out = RunEngine("xboard\nnew\ne2e4\nanalyze\n.\n.\nexit\nquit\n");
   EXPECT_EQ(CountLinesStartingWith(out, "Error"), 0) << out;
   EXPECT_TRUE(Contains(out, "\nmorvala terminating!\n"));
+}
+
+// The search's behaviour is pinned by the bench total in tools/signature.txt: any change to the
+// ordering, extensions, pruning, draw tests or table use moves it.
+TEST(SearchProtocol, BenchTotalMatchesThePinnedSignature) {
+  std::ifstream file(std::string(MORVALA_SOURCE_DIR) + "/tools/signature.txt");
+  ASSERT_TRUE(file.good());
+  std::string word, depth, nodes, line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    if (fields >> word && word == "bench") fields >> depth >> nodes;
+  }
+  ASSERT_FALSE(nodes.empty());
+  std::string out = RunProgram(MORVALA_BENCH_BINARY, {depth});
+  EXPECT_TRUE(Contains(out, "\nNodes searched: " + nodes + "\n")) << "depth " << depth << "\n" << out;
 }
 
 TEST(SearchProtocol, BenchSignatureRepeats) {
