@@ -24,6 +24,7 @@
 #include "search/ordering.h"
 #include "search/path.h"
 #include "settings/settings.h"
+#include "shell/shell.h"
 #include "tables/transposition.h"
 
 static std::vector<std::string> tempDirs;
@@ -222,6 +223,7 @@ int FinishEngine(InteractiveEngine &engine, int timeoutMs) {
 void InitBoardForTests() {
   InitBoardForTools(0);
   InitSourceTables();
+  TakePieceValues();
   SetPieceValues();
 }
 
@@ -253,8 +255,7 @@ void InitEngineForTests(int bits) {
   SetupStartPosition();
   ClearHistory();
   PrepareEvalTables();
-  engineSide = BLACK;
-  forceMode = 0;
+  SetEngineMode(BLACK, 0);
   testing::internal::GetCapturedStdout();
 }
 

@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "board/board.h"
-#include "board/counters.h"
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "eval/eval.h"
@@ -49,12 +48,11 @@ int main(int argc, char **argv) {
   dup2(quiet, 1);  // start-up and search chatter go nowhere; results go to the console
   InitBoardForTools(0);
   InitSourceTables();
+  TakePieceValues();
   SetPieceValues();
   requestedTtBits = 0;
   InitTranspositionTable();
-  post = 0;
-  forceMode = 0;
-  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+  SetTextView(BLACK, false);
   fflush(stdout);
   dup2(console, 1);
   uint64_t total = 0;
@@ -70,11 +68,11 @@ int main(int argc, char **argv) {
     ClearTranspositionTable();
     Move best;
     int16_t score = 0;
-    SearchBestMove((int8_t)depth, best, score);
+    SetTextView(sideToMove, false);
+    SearchBestMove(DepthOnlyRequest(depth), best, score);
     fflush(stdout);
     dup2(console, 1);
     char text[8];
-    engineSide = sideToMove;
     WriteMoveText(best, text);
     printf("%-14s best %s score %6d nodes %10lu\n", p.name, text, score, (unsigned long)nodeCount);
     total += nodeCount;

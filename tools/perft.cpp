@@ -46,6 +46,7 @@ int main(int argc, char **argv) {
   }
   InitBoardForTools(0);
   InitSourceTables();
+  TakePieceValues();
   SetPieceValues();
   if (!strcmp(fen, "startpos")) {
     ResetBoard();

@@ -3,9 +3,14 @@
 // engine's own moves, and the lower-case promotion letter in the last column.
 #include "board/move_text.h"
 
-uint8_t engineSide = BLACK;
-int forceMode;
+TextView textView = {BLACK, false};
 char captureChar = '-';
+
+// The point of view of every text written from now on.
+void SetTextView(uint8_t engineSide, bool forced) {
+  textView.engineSide = engineSide;
+  textView.forced = forced;
+}
 
 static char PromotionLetter(Piece promotion) {
   if (promotion & QUEEN) return 'q';
@@ -45,7 +50,7 @@ static void FormatMoveText(const Move &move, uint8_t mover, bool ownMove, bool f
 // Writes the text of a move of the side to move into text (7 characters and a NUL); called in
 // the position before the move is made.
 void WriteMoveText(const Move &move, char text[8]) {
-  FormatMoveText(move, board[move.from], engineSide == sideToMove, forceMode != 0, engineSide, text);
+  FormatMoveText(move, board[move.from], textView.engineSide == sideToMove, textView.forced, textView.engineSide, text);
 }
 
 // What the text of a recorded move depends on, kept when the move is made; the text itself is
@@ -59,7 +64,8 @@ static TextSource textSources[MAX_GAME_PLY];
 // Keeps what the text of a move about to be made at `ply` would show, in the position before it.
 void RecordMoveText(int ply, const Move &move) {
   textSources[ply].mover = board[move.from];
-  textSources[ply].context = (uint8_t)((engineSide == sideToMove) | (forceMode != 0) << 1 | (engineSide & 1) << 2);
+  textSources[ply].context =
+      (uint8_t)((textView.engineSide == sideToMove) | textView.forced << 1 | (textView.engineSide & 1) << 2);
 }
 
 // The text of the move recorded at `ply`, as it read when the move was made.

@@ -7,12 +7,20 @@
 
 #include "board/board.h"
 
+// types
+// Whose moves the texts show as the engine's own: the colour the engine plays, and whether it
+// is in force mode (then no move of its own reads as a capture with 'x' or as castling).
+struct TextView {
+  uint8_t engineSide;
+  bool forced;
+};
+
 // global state
-extern uint8_t engineSide;   // colour the engine plays; the shell and the search set it
-extern int forceMode;        // the engine does not move by itself; set by the shell
+extern TextView textView;    // the shell keeps it in step with its engine colour and force mode
 extern char captureChar;     // separator of a capture in the last text written
 
 // operations
+void SetTextView(uint8_t engineSide, bool forced);
 void WriteMoveText(const Move &move, char text[8]);
 void RecordMoveText(int ply, const Move &move);
 const char *RecordedMoveText(int ply);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/move_text.h"
 #include "board/position_values.h"
 #include "eval/eval_tables.h"
 #include "settings/settings.h"
@@ -14,6 +13,8 @@
 int32_t halfPawn;
 int bishopPairBonus = 1;
 int pawnValuesDoubled;
+int32_t middlePieceValue[6];
+int32_t endgamePieceValue[6];
 int endgameFlag;
 int16_t pawnTableMiddle[153];
 int16_t pawnTableEnd[153];
@@ -42,12 +43,25 @@ void InitSourceTables() {
   }
 }
 
-// Fills pieceValue for the current phase from the settings; both colours of a type share a
-// value. Also takes over the castling incentive of the settings.
+// Copies the settings' piece values into the evaluation's own; pawns stay doubled once they
+// have been doubled in this process.
+void TakePieceValues() {
+  for (int i = 0; i < 6; i++) {
+    middlePieceValue[i] = middleValue[i];
+    endgamePieceValue[i] = endgameValue[i];
+  }
+  if (pawnValuesDoubled) {
+    middlePieceValue[0] *= 2;
+    endgamePieceValue[0] *= 2;
+  }
+}
+
+// Fills pieceValue for the current phase from the evaluation's values; both colours of a type
+// share a value. Also takes over the castling incentive of the settings.
 void SetPieceValues() {
-  halfPawn = middleValue[0] / 2;
+  halfPawn = middlePieceValue[0] / 2;
   memset(pieceValue, 0, sizeof pieceValue);
-  const int32_t *values = endgameFlag ? endgameValue : middleValue;
+  const int32_t *values = endgameFlag ? endgamePieceValue : middlePieceValue;
   static const int codes[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
   for (int i = 0; i < 6; i++) {
     int32_t v = values[i];
@@ -60,7 +74,7 @@ void SetPieceValues() {
 // The refresh before an engine search: doubles the pawn values once when one pawn is left,
 // ends the bishop-pair bonus when the engine's side has fewer than two bishops, raises the
 // capture bonus and sets the piece values again.
-void RefreshEvalState() {
+void RefreshEvalState(uint8_t engineColour) {
   int pawns = 0, bishops[2] = {0, 0};
   for (int rank = 1; rank <= 8; rank++) {
     for (int file = 1; file <= 8; file++) {
@@ -71,10 +85,10 @@ void RefreshEvalState() {
   }
   if (!pawnValuesDoubled && pawns == 1) {
     pawnValuesDoubled = 1;
-    middleValue[0] *= 2;
-    endgameValue[0] *= 2;
+    middlePieceValue[0] *= 2;
+    endgamePieceValue[0] *= 2;
   }
-  if (bishopPairBonus && bishops[engineSide] < 2) bishopPairBonus = 0;
+  if (bishopPairBonus && bishops[engineColour & 1] < 2) bishopPairBonus = 0;
   captureBonus = 80;
   SetPieceValues();
 }
@@ -110,6 +124,12 @@ void PrepareEvalTables() {
     }
   }
   SumPieceSquares();
+}
+
+// Material and piece-square difference for the side to move, as a signed 16-bit score.
+int16_t StaticEvaluation() {
+  int c = sideToMove, o = c ^ 1;
+  return (int16_t)(pieceSquareSum[c] + materialSum[c] - pieceSquareSum[o] - materialSum[o]);
 }
 
 // Returns the per-search table of a piece's lowest type bit for a colour; reports a code

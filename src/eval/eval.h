@@ -9,6 +9,8 @@
 extern int32_t halfPawn;            // pawn_value / 2, taken whenever the values are set
 extern int bishopPairBonus;         // bishops are worth halfPawn more while set
 extern int pawnValuesDoubled;       // the pawn values have been doubled (once per process)
+extern int32_t middlePieceValue[6];  // pawn .. king in the middle game, from the settings
+extern int32_t endgamePieceValue[6]; // the same in the endgame
 extern int endgameFlag;             // endgame phase; set once, never cleared
 extern int16_t pawnTableMiddle[153];
 extern int16_t pawnTableEnd[153];
@@ -24,9 +26,11 @@ extern int16_t kingTableEnd[153];
 
 // operations
 void InitSourceTables();
+void TakePieceValues();
 void SetPieceValues();
-void RefreshEvalState();
+void RefreshEvalState(uint8_t engineColour);
 void PrepareEvalTables();
 void SumPieceSquares();
 int16_t *GetEvalTable(int piece, int colour);
 void NormaliseEvalTables();
+int16_t StaticEvaluation();

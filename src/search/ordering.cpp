@@ -151,3 +151,24 @@ void SiftDown(OrderedMove *list, int start, int last) { Sift<CompareRanked>(list
 
 // The same sift for moves ranked with their history counts in the key.
 void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<CompareKeys>(list, start, last); }
+
+// Turns a ranked row into the tree's heap: every entry below the top obeys the order, and the
+// first pop settles the top itself.
+void BuildMoveHeap(OrderedMove *moves, int n, bool byKey) {
+  for (int k = n / 2 - 1; k >= 1; k--) {
+    if (byKey) SiftDownByKey(moves, k, n - 1);
+    else SiftDown(moves, k, n - 1);
+  }
+}
+
+// Hands out the best of the `remaining` moves at the front of the heap and shrinks it by one.
+Move PopBestMove(OrderedMove *moves, int &remaining, bool byKey) {
+  int last = --remaining;
+  if (last > 0) {
+    if (byKey) SiftDownByKey(moves, 0, last);
+    else SiftDown(moves, 0, last);
+  }
+  Move m = moves[0].move;
+  if (last > 0) moves[0] = moves[last];
+  return m;
+}

@@ -23,9 +23,9 @@ void PrintPath(const PathMove *chain) {
 
 // The thinking line of iteration `depth` with the given score and the line of root move 0.
 void PrintThinkingLine(int depth, int score) {
-  bool mateNote = boardEdited && mateFoundInAnalysis;
-  bool whisper = !mateNote && icsMode;
-  if (!whisper && !post) return;
+  bool mateNote = searchRequest.editedBoard && mateFoundInAnalysis;
+  bool whisper = !mateNote && searchRequest.ics;
+  if (!whisper && !searchRequest.post) return;
   int centiseconds = (int)((NowSecs() - searchStartSecs) * 100);
   unsigned long nodes = nodeCount;
   if (whisper) {

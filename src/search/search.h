@@ -1,5 +1,5 @@
-// The search: iterative deepening at the root, alpha-beta below it, the quiescence search and
-// the draw test, with the flags that steer how a search stops and reports.
+// The search: iterative deepening at the root over alpha-beta and the quiescence search, the
+// request that says how a search runs, and the counters and flags it keeps while it runs.
 #pragma once
 
 // includes
@@ -14,26 +14,53 @@ constexpr int MAX_START_PLY = 455;
 constexpr int16_t INFINITE_SCORE = 16000;
 constexpr int MATE_SCORE = 10000;
 constexpr int MATE_BOUND = 9900;
+constexpr uint32_t NO_NODE_LIMIT = 0xFFFFFFFFu;
+
+// types
+// Everything a search depends on besides the position, the table and the settings.
+struct SearchRequest {
+  int8_t depth;       // iterations at most; 0 runs only the quiescence search of the position
+  int32_t budgetMs;   // milliseconds after which no further iteration starts
+  bool post;          // thinking lines wanted
+  bool analysis;      // no mate or lost-score stop, stop on waiting input, force-mode move texts
+  bool ics;           // whisper thinking lines to the chess server
+  bool editedBoard;   // the position was set up in edit mode: analysis marks a mate it finds
+  bool moveNow;       // stop after the first root move
+};
+
+// How a search ended.
+enum SearchOutcome {
+  SEARCH_MOVE,              // a move was found
+  SEARCH_NO_DEPTH,          // depth 0: the quiescence search ran, no move
+  SEARCH_ILLEGAL_POSITION,  // the position is impossible; reported, no move
+  SEARCH_MATED,             // the side to move has no move and is in check
+  SEARCH_STALEMATE,         // the side to move has no move and is not in check
+};
 
 // global state
-extern int analyzeMode;            // analysis: no mate or lost-score stop, stop on waiting input
-extern int moveNowFlag;            // the next search stops after its first root move
-extern int post;                   // thinking lines wanted
-extern int icsMode;                // whisper thinking lines to the chess server
-extern int boardEdited;            // the position was set up in edit mode
-extern int mateFoundInAnalysis;
+extern SearchRequest searchRequest;  // the request of the running search (the last one after it)
+extern uint16_t startPly;            // game ply of the search root, at most 455
+extern uint8_t stopSearch;           // the running search must end
+extern uint32_t nodeLimit;           // node budget; NO_NODE_LIMIT means none
+extern uint32_t nodeCount;           // nodes counted, credited subtree sizes included
+extern uint32_t creditedNodes;       // the part of nodeCount taken from stored subtree sizes
+extern uint32_t interiorNodes;       // nodes that searched moves
+extern uint32_t leafNodes;           // nodes that ended without searching moves
+extern uint32_t quiescenceNodes;     // quiescence nodes that searched moves
+extern int mateFoundInAnalysis;      // this analysis found the shortest mate
 extern MoveList rootMoves;
 extern PathMove *rootPaths[MAX_MOVES];
 extern double searchStartSecs;
-extern double iterationElapsed;    // seconds to the end of the last iteration
-extern uint16_t searchPlyLimit;    // game ply at which a line is evaluated where it stands
+extern double iterationElapsed;      // seconds to the end of the last iteration
+extern uint16_t searchPlyLimit;      // game ply at which a line is evaluated where it stands
 
 // operations
-void SearchBestMove(int8_t depthLimit, Move &best, int16_t &score);
+SearchOutcome SearchBestMove(const SearchRequest &request, Move &best, int16_t &score);
 int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path);
 int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, int16_t ttScore,
                 uint8_t ttFlag, uint32_t ttSize);
 int16_t StandPatScore(int8_t ttDraft, int16_t ttScore, uint8_t ttFlag, uint32_t ttSize);
-int16_t StaticEvaluation();
 bool IsDrawn();
 void SetSearchPlyLimit();
+void ResetSearchCounters();
+SearchRequest DepthOnlyRequest(int depth);

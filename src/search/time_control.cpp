@@ -13,6 +13,19 @@ int32_t timeAdjust = 60;
 int32_t levelMoves = 40;
 int32_t searchStartMs;
 
+// The clock state of a new game: no budget yet, no moves factor, the configured adjustment.
+void ResetTimeControl(int32_t adjust) {
+  timeAdjust = adjust;
+  timeBudgetMs = 0;
+  movesFactor = 0;
+}
+
+// A budget given outright ("st", "sd", analysis).
+void SetBudgetMs(int32_t milliseconds) { timeBudgetMs = milliseconds; }
+
+// The moves of a "level" control; 0 means the whole game, taken as 40.
+void SetLevelMoves(int32_t moves) { levelMoves = moves == 0 ? 40 : moves; }
+
 // The budget of a "time" command: the own clock, the lead over the opponent and the moves
 // still to come in the control, scaled by the adjustment (which grows by 10 each time the
 // command finds the move count exactly at the control).
@@ -29,9 +42,9 @@ void SetBudgetFromClock(int32_t t, int32_t moveCount) {
 void SetOpponentClock(int32_t t) { otimUnits = (int32_t)((int64_t)t * 10 / 60); }
 
 // True once the time since the start of the search reaches the budget.
-bool IsBudgetSpent() {
+bool IsBudgetSpent(int32_t budgetMs) {
   int32_t used = (int32_t)((uint32_t)NowMs() - (uint32_t)searchStartMs);
-  return used >= timeBudgetMs;
+  return used >= budgetMs;
 }
 
 // Wall clock in milliseconds (seconds * 1000 + milliseconds), modulo 2^32.

@@ -19,9 +19,12 @@ extern int32_t levelMoves;     // moves per time control
 extern int32_t searchStartMs;  // wall clock at the start of the search, wrapping
 
 // operations
+void ResetTimeControl(int32_t adjust);
+void SetBudgetMs(int32_t milliseconds);
+void SetLevelMoves(int32_t moves);
 void SetBudgetFromClock(int32_t centiseconds, int32_t moveCount);
 void SetOpponentClock(int32_t centiseconds);
-bool IsBudgetSpent();
+bool IsBudgetSpent(int32_t budgetMs);
 int32_t NowMs();
 double NowSecs();
 bool IsInputWaiting();

@@ -24,6 +24,11 @@ int hopelessCount;
 int drawOfferPending;
 int insufficientMaterial;
 int analysisPending;
+int analyzeMode;
+int moveNowFlag;
+int post = 1;
+int icsMode;
+int boardEdited;
 
 // The search limits of the game, put back when analysis ends.
 static int32_t budgetBeforeAnalysis;
@@ -92,13 +97,14 @@ static void EnsureGame() {
 // One analysis search of the current position; the move found is not played.
 static void RunAnalysis() {
   analysisPending = 0;
-  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;  // analysis ends on waiting input, not on time
+  SetBudgetMs(DEPTH_ONLY_BUDGET_MS);  // analysis ends on waiting input, not on time
   maxDepth = 80;
   MaterialSurvey();
   SetPieceValues();
   NormaliseEvalTables();
+  SetEngineMode(sideToMove, forceMode);  // analysis takes the side to move's point of view
   Move found;
-  SearchBestMove(80, found, lastScore);
+  EndWithoutMove(SearchBestMove(ShellSearchRequest(80), found, lastScore));
 }
 
 static void Draw() {
@@ -120,7 +126,7 @@ static bool Dispatch() {
   if (Is("exit") && analyzeMode) {
     analyzeMode = 0;
     analysisPending = 0;
-    timeBudgetMs = budgetBeforeAnalysis;  // the game's own limits apply again
+    SetBudgetMs(budgetBeforeAnalysis);  // the game's own limits apply again
     maxDepth = depthBeforeAnalysis;
   } else if (Is("quit") || Is("exit")) {
     printf("\nmorvala terminating!\n");
@@ -128,12 +134,11 @@ static bool Dispatch() {
     exit(0);
   } else if (Is("go")) {
     EnsureGame();
-    forceMode = 0;
-    engineSide = sideToMove;
+    SetEngineMode(sideToMove, 0);
     return false;  // goes on to the move test, which drops it silently
   } else if (Is("sd")) {
     if (ReadNumber("sd %d", &n)) {
-      timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+      SetBudgetMs(DEPTH_ONLY_BUDGET_MS);
       maxDepth = (int8_t)n;
       printf("\ndepth set to %d\n", n);
     }
@@ -158,27 +163,24 @@ static bool Dispatch() {
   } else if (Is("new")) {
     gameInitialised = 1;
     InitialiseGame();
-    forceMode = 0;
-    engineSide = BLACK;
+    SetEngineMode(BLACK, 0);
     moveCount = 0;
     Tellics("say Thanks for playing me!");
   } else if (Is("edit")) {
     EnsureGame();
     EditMode();
   } else if (Is("white")) {
-    engineSide = (bookthinker || boardEdited) ? WHITE : BLACK;
+    SetEngineMode((bookthinker || boardEdited) ? WHITE : BLACK, forceMode);
   } else if (Is("black")) {
-    engineSide = (bookthinker || boardEdited) ? BLACK : WHITE;
+    SetEngineMode((bookthinker || boardEdited) ? BLACK : WHITE, forceMode);
   } else if (Is("force")) {
-    engineSide = BLACK;
-    forceMode = 1;
+    SetEngineMode(BLACK, 1);
   } else if (Is("draw")) {
     Draw();
   } else if (Is("result")) {
-    engineSide = BLACK;
-    forceMode = 1;
+    SetEngineMode(BLACK, 1);
   } else if (Is("st")) {
-    if (ReadNumber("st %d", &n)) timeBudgetMs = n * 1000;
+    if (ReadNumber("st %d", &n)) SetBudgetMs(n * 1000);
   } else if (Is("undo")) {
     char argument[INPUT_LINE_SIZE] = "";
     sscanf(inputLine, "undo %255s", argument);
@@ -197,12 +199,12 @@ static bool Dispatch() {
       depthBeforeAnalysis = maxDepth;
     }
     analyzeMode = 1;
-    forceMode = 1;
+    SetEngineMode(engineSide, 1);
     RunAnalysis();
   } else if (Is("time")) {
     if (ReadNumber("time %d", &n)) SetBudgetFromClock(n, moveCount);
   } else if (Is("level")) {
-    if (ReadNumber("level %d", &n)) levelMoves = n == 0 ? 40 : n;
+    if (ReadNumber("level %d", &n)) SetLevelMoves(n);
   } else if (Is("easy") || Is("hard") || Is("accepted") || Is("computer") || Is("rejected") ||
              Is("random")) {
   } else if (Is("?")) {
@@ -231,7 +233,7 @@ static bool LooksLikeMove(const char *line) { return strpbrk(line, "ijklmopstuvw
 // Alternates the engine's turn with reading and handling one command line; returns at the end
 // of input and after the engine resigned or claimed a draw.
 void CommandLoop() {
-  forceMode = 1;
+  SetEngineMode(engineSide, 1);
   for (;;) {
     // Step 1. The engine's turn.
     if (engineSide == sideToMove && !forceMode) {

@@ -7,10 +7,49 @@
 #include "board/move_text.h"
 #include "eval/eval.h"
 #include "search/search.h"
+#include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
 static const char *const underscoreRule = "_______________________________________\n";
+
+uint8_t engineSide = BLACK;
+int forceMode;
+
+// Sets the engine's colour and force mode; the move texts follow them.
+void SetEngineMode(uint8_t side, int force) {
+  engineSide = side;
+  forceMode = force;
+  SetTextView(side, force != 0);
+}
+
+// The request of a search started by the shell, from its modes and the game's time budget; a
+// pending "?" is used up by it.
+SearchRequest ShellSearchRequest(int depth) {
+  SearchRequest r;
+  r.depth = (int8_t)depth;
+  r.budgetMs = timeBudgetMs;
+  r.post = post != 0;
+  r.analysis = analyzeMode != 0;
+  r.ics = icsMode != 0;
+  r.editedBoard = boardEdited != 0;
+  r.moveNow = moveNowFlag != 0;
+  moveNowFlag = 0;
+  return r;
+}
+
+// After a search without a move: a mate or stalemate at the root is announced, and then, as
+// after an impossible position, the engine waits in force mode.
+void EndWithoutMove(SearchOutcome outcome) {
+  if (outcome == SEARCH_MATED) {
+    printf("[Morvala] Mate\n");
+    printf("computer mates\n");
+  } else if (outcome == SEARCH_STALEMATE) {
+    printf("[Morvala] Stalemate\n");
+    printf("game is a draw\n");
+  }
+  if (outcome != SEARCH_MOVE && outcome != SEARCH_NO_DEPTH) SetEngineMode(BLACK, 1);
+}
 
 // Plays one engine move, or ends the game by resigning or claiming a draw.
 TurnResult EngineTurn() {
@@ -24,17 +63,18 @@ TurnResult EngineTurn() {
   }
   if (gamePly >= MAX_PLAYED_PLY) {  // the game record is full: no further move can be kept
     printf("Error (game too long): no move after ply %d\n", gamePly);
-    forceMode = 1;
+    SetEngineMode(engineSide, 1);
     return TURN_CONTINUE;
   }
   // Steps 2 and 3. Survey and search.
   if (moveCount > 0) MaterialSurvey();
   Move move;
-  SearchBestMove(maxDepth, move, lastScore);
-  // Step 4. No move: the search reported mate or stalemate, or had no depth to search. The
+  SearchOutcome outcome = SearchBestMove(ShellSearchRequest(maxDepth), move, lastScore);
+  // Step 4. No move: mate or stalemate, an impossible position, or no depth to search. The
   // engine then waits for the interface instead of starting the same search again.
-  if (move.from == 0) {
-    forceMode = 1;
+  if (outcome != SEARCH_MOVE) {
+    EndWithoutMove(outcome);
+    SetEngineMode(engineSide, 1);
     return TURN_CONTINUE;
   }
   int s = lastScore;
@@ -50,8 +90,7 @@ TurnResult EngineTurn() {
       if (hopelessCount == 3) {
         printf("resign\n");
         if (icsMode) printf("tellics say I resign\n");
-        engineSide = BLACK;
-        forceMode = 1;
+        SetEngineMode(BLACK, 1);
         return TURN_END_GAME;
       }
     } else {
@@ -62,8 +101,7 @@ TurnResult EngineTurn() {
   if (insufficientMaterial) {
     printf("[Morvala] claiming draw (insufficiant material)\n");
     printf("game is a draw\n");
-    engineSide = BLACK;
-    forceMode = 1;
+    SetEngineMode(BLACK, 1);
     return TURN_END_GAME;
   }
   // Step 7. Draw offers by the move-count schedule.

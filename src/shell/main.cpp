@@ -9,7 +9,7 @@
 #include "shell/shell.h"
 
 int main(int argc, char **argv) {
-  engineSide = BLACK;
+  SetEngineMode(BLACK, 0);
   setvbuf(stdout, nullptr, _IONBF, 0);
   setvbuf(stdin, nullptr, _IONBF, 0);
   InstallInterruptHandler();

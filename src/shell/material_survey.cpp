@@ -66,6 +66,6 @@ void MaterialSurvey() {
     if (rooks == 2 || count[WHITE][3] + count[BLACK][2] == 2 || knights == 2) drawOfferPending = 1;
   }
   // Steps 5 and 6. The evaluation values follow the material.
-  RefreshEvalState();
+  RefreshEvalState(engineSide);
   NormaliseEvalTables();
 }

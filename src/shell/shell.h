@@ -5,6 +5,8 @@
 // includes
 #include <cstdint>
 
+#include "search/search.h"
+
 // constants
 constexpr int INPUT_LINE_SIZE = 256;
 extern const char *const engineVersion;
@@ -25,6 +27,13 @@ extern int hopelessCount;
 extern int drawOfferPending;
 extern int insufficientMaterial;
 extern int analysisPending;                 // analysis resumes once the input is quiet
+extern uint8_t engineSide;                  // colour the engine plays
+extern int forceMode;                       // the engine does not move by itself
+extern int analyzeMode;                     // analysis: searches run until input waits
+extern int moveNowFlag;                     // "?" came: the next search stops after its first root move
+extern int post;                            // thinking lines wanted
+extern int icsMode;                         // whisper thinking lines to the chess server
+extern int boardEdited;                     // the position was set up in edit mode
 
 // operations
 void HandleArguments(int argc, char **argv);
@@ -34,6 +43,9 @@ void InitialiseGame();
 void ResetPosition();
 uint32_t KeySeed();
 void CommandLoop();
+void SetEngineMode(uint8_t side, int force);
+SearchRequest ShellSearchRequest(int depth);
+void EndWithoutMove(SearchOutcome outcome);
 TurnResult EngineTurn();
 void PlayInputMove(char *word);
 void EditMode();

@@ -85,6 +85,7 @@ void InitialiseGame() {
   BuildPieceLetters();
   InitSourceTables();
   LinkPieceSquareRows();
+  TakePieceValues();
   SetPieceValues();
   moveListsAllocated = 0;
   pathMovesAllocated = 0;
@@ -93,10 +94,8 @@ void InitialiseGame() {
   NormaliseEvalTables();
   InitTranspositionTable();
   emptyMoveGrace = 1;
-  forceMode = 0;
+  SetEngineMode(engineSide, 0);
   maxDepth = 80;
   moveCount = 0;
-  timeAdjust = configuredTimeAdjust;
-  timeBudgetMs = 0;
-  movesFactor = 0;
+  ResetTimeControl(configuredTimeAdjust);
 }

@@ -8,7 +8,7 @@
 
 #include <sys/mman.h>
 
-#include "board/counters.h"
+#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "settings/settings.h"
 
@@ -17,6 +17,13 @@ uint8_t nrTtBits;
 uint8_t keepMethod = KEEP_NEW;
 uint16_t entryAgeLimit;
 TtEntry *transpositionTable;
+uint32_t ttReads;
+uint32_t ttHits;
+uint32_t ttWrites;
+uint32_t ttCollisions;
+uint32_t illegalTtMoves;
+
+static uint16_t tableAge;  // game ply of the running search's root: entries carry its low bits
 
 static const char *const keepMethodNames[5] = {"New", "Old", "Deep", "Big1", "BigAll"};
 static uint32_t allocatedEntries;
@@ -26,7 +33,6 @@ static const char *TrueFalse(uint8_t v) { return v ? "true" : "false"; }
 // Switches every feature on, picks the size and keep method, prints the configuration and
 // allocates a cleared table. Runs at every game initialisation.
 void InitTranspositionTable() {
-  nodeLimit = 0xFFFFFFFFu;
   transpo = ref = twoLevelTable = ttValue = ttMove = useFlag = timeStamp = 1;
   int b = requestedTtBits & 255;
   if (b == 0) b = DEFAULT_TT_BITS;
@@ -117,12 +123,20 @@ static inline bool Matches(const TtEntry &e, const HashKey &key) {
   return (e.lockAndInfo & 3) && e.keyHigh == key.high && (e.lockAndInfo >> nrTtBits) == (key.low >> nrTtBits);
 }
 
-static void Decode(const TtEntry &e, ProbeResult &r) {
+// Sets the table's counters of a search to 0.
+void ResetTableCounters() { ttReads = ttHits = ttWrites = ttCollisions = illegalTtMoves = 0; }
+
+// The root ply of the search that stores from now on: new entries are stamped with it, and
+// entries too far behind it count as old.
+void AgeTable(uint16_t rootPly) { tableAge = rootPly; }
+
+// Mate scores are stored as distances from the position and read back as distances from the
+// root; `distance` is the position's distance from the search root.
+static void Decode(const TtEntry &e, ProbeResult &r, int d) {
   r.draft = (int8_t)((e.lockAndInfo >> 2) & 31);
   r.flag = (uint8_t)(e.lockAndInfo & 3);
   r.size = e.subtreeSize;
   int score = (int)(e.moveAndValue & 0x7FFF) - 16000;
-  int d = gamePly - startPly;
   if (score >= 9900) score -= d;
   else if (score <= -9900) score += d;
   r.score = (int16_t)score;
@@ -139,8 +153,9 @@ static void Decode(const TtEntry &e, ProbeResult &r) {
     m.captured = 0;
 }
 
-// Looks the current position up; a hit fills the result with its decoded fields.
-bool ProbeTable(ProbeResult &result) {
+// Looks the current position up, `distance` plies below the search root; a hit fills the result
+// with its decoded fields.
+bool ProbeTable(ProbeResult &result, int distance) {
   const HashKey &key = hashKeyHistory[gamePly];
   uint32_t i = key.low & ((1u << nrTtBits) - 1);
   ttReads++;
@@ -148,7 +163,7 @@ bool ProbeTable(ProbeResult &result) {
   if ((first.lockAndInfo & 3) == 0) return false;
   if (Matches(first, key)) {
     ttHits++;
-    Decode(first, result);
+    Decode(first, result, distance);
     return true;
   }
   if (!twoLevelTable) return false;
@@ -156,7 +171,7 @@ bool ProbeTable(ProbeResult &result) {
   const TtEntry &second = transpositionTable[i + (1u << nrTtBits)];
   if (Matches(second, key)) {
     ttHits++;
-    Decode(second, result);
+    Decode(second, result, distance);
     return true;
   }
   return false;
@@ -166,14 +181,14 @@ bool IsOldEntry(const TtEntry &entry, uint32_t ply) {
   return (uint32_t)entryAgeLimit + entry.timeStamp < ply;
 }
 
-// Stores a search result for the current position under the keep method in force.
-void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t size) {
+// Stores a search result for the current position, `distance` plies below the search root,
+// under the keep method in force.
+void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t size, int distance) {
   ttWrites++;
   const HashKey &key = hashKeyHistory[gamePly];
   uint32_t i = key.low & ((1u << nrTtBits) - 1);
-  int d = gamePly - startPly;
-  if (score >= 9900) score += d;
-  else if (score <= -9900) score -= d;
+  if (score >= 9900) score += distance;
+  else if (score <= -9900) score -= distance;
   if (draft > 31) draft = 31;
   if (draft < 0) draft = 0;
   TtEntry e;
@@ -183,7 +198,7 @@ void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t s
                    (uint32_t)pieceToPromotionNumber[move.promotion & 127] << 18 |
                    (uint32_t)flagsToKind[move.flags & 63] << 15 | (uint32_t)((score + 16000) & 0x7FFF);
   e.subtreeSize = size;
-  e.timeStamp = (uint8_t)(startPly & 255);
+  e.timeStamp = (uint8_t)(tableAge & 255);
   TtEntry &first = transpositionTable[i];
   if ((first.lockAndInfo & 3) == 0 || Matches(first, key)) {
     first = e;
@@ -192,7 +207,7 @@ void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t s
   uint32_t oldDraft = (first.lockAndInfo >> 2) & 31;
   if (twoLevelTable) {
     TtEntry &second = transpositionTable[i + (1u << nrTtBits)];
-    if (timeStamp && IsOldEntry(first, startPly)) {
+    if (timeStamp && IsOldEntry(first, tableAge)) {
       second = first;
       first = e;
       return;
@@ -209,7 +224,7 @@ void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t s
     }
     return;
   }
-  if (timeStamp && IsOldEntry(first, startPly)) {
+  if (timeStamp && IsOldEntry(first, tableAge)) {
     first = e;
     return;
   }
@@ -254,6 +269,17 @@ bool CheckHashMove(const Move &m, bool reportTwice) {
     illegalTtMoves++;
   }
   return valid;
+}
+
+// A stored move is used only when it passes the sanity test and is legal here: after a key
+// collision a move can pass the first and still not fit the position.
+bool IsUsableTableMove(const Move &move) {
+  if (!CheckHashMove(move, true)) return false;
+  if (!IsLegalMove(move)) {
+    illegalTtMoves++;
+    return false;
+  }
+  return true;
 }
 
 // Empties every occupied entry, in both levels, that has grown old at the current game ply.

@@ -42,6 +42,11 @@ extern uint8_t nrTtBits;          // index bits of one level once allocated
 extern uint8_t keepMethod;
 extern uint16_t entryAgeLimit;
 extern TtEntry *transpositionTable;
+extern uint32_t ttReads;          // slots read by probes in this search
+extern uint32_t ttHits;
+extern uint32_t ttWrites;
+extern uint32_t ttCollisions;     // stores that met another position's entry
+extern uint32_t illegalTtMoves;   // stored moves that failed the sanity or legality test
 
 // operations
 void InitTranspositionTable();
@@ -50,9 +55,12 @@ void PrintTableDefaults(uint8_t transpoDefault, uint8_t refDefault, uint8_t bits
                         uint8_t stampDefault, uint8_t flagDefault);
 void PrintTableSettings();
 void AllocateTranspositionTable();
-bool ProbeTable(ProbeResult &result);
-void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t size);
+void ResetTableCounters();
+void AgeTable(uint16_t rootPly);
+bool ProbeTable(ProbeResult &result, int distance);
+void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t size, int distance);
 bool CheckHashMove(const Move &move, bool reportTwice);
+bool IsUsableTableMove(const Move &move);
 bool IsOldEntry(const TtEntry &entry, uint32_t ply);
 void ClearOldEntries();
 uint32_t CountFilledEntries();

@@ -204,11 +204,8 @@ TEST(MakeMove, CapturesChargeTheVictimsSums) {
 
 TEST(MakeMove, GameRecordKeepsTheTextOfAMoveMadeAgain) {
   InitBoardForTests();
-  uint8_t savedSide = engineSide;
-  int savedForce = forceMode;
   SetUpPosition("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
-  engineSide = WHITE;
-  forceMode = 0;
+  SetTextView(WHITE, false);
   Move capture = FindMove("e4", "d5");
   MakeMove(capture);
   MakeMove(FindMove("e8", "e7"));
@@ -219,7 +216,7 @@ TEST(MakeMove, GameRecordKeepsTheTextOfAMoveMadeAgain) {
   UnmakeMove();
 
   // The same move again: the text written first stays, though it would now read " e4-d5 ".
-  forceMode = 1;
+  SetTextView(WHITE, true);
   MakeMove(capture);
   EXPECT_STREQ(RecordedMoveText(0), " e4xd5 ");
   EXPECT_TRUE(IsSameMove(movesPlayed[0], capture));
@@ -234,6 +231,5 @@ TEST(MakeMove, GameRecordKeepsTheTextOfAMoveMadeAgain) {
   EXPECT_EQ(movesRecorded, 1);
   UnmakeMove();
   EXPECT_EQ(movesRecorded, 1);
-  engineSide = savedSide;
-  forceMode = savedForce;
+  SetTextView(BLACK, false);
 }

@@ -49,12 +49,9 @@ TEST(MoveText, EveryKindOfMove) {
       {promotion, "e7", "d8", KNIGHT, WHITE, 1, " e7-d8n"},
   };
   InitBoardForTests();
-  uint8_t savedSide = engineSide;
-  int savedForce = forceMode;
   for (const TextCase &c : cases) {
     SetUpPosition(c.fen);
-    engineSide = (uint8_t)c.engine;
-    forceMode = c.force;
+    SetTextView((uint8_t)c.engine, c.force != 0);
     Move move = FindMove(c.from, c.to, c.promotion);
     ASSERT_NE(move.from, 0) << c.fen << " " << c.from << c.to;
     char text[8];
@@ -65,6 +62,5 @@ TEST(MoveText, EveryKindOfMove) {
     char separator = c.engine == sideToMove && !c.force ? 'x' : '-';
     EXPECT_EQ(captureChar, separator) << c.text;
   }
-  engineSide = savedSide;
-  forceMode = savedForce;
+  SetTextView(BLACK, false);
 }

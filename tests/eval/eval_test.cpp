@@ -21,7 +21,6 @@ class Eval : public testing::Test {
     saved.bishopPair = bishopPairBonus;
     saved.doubled = pawnValuesDoubled;
     saved.bonus = captureBonus;
-    saved.engine = engineSide;
     memcpy(saved.middle, middleValue, sizeof saved.middle);
     memcpy(saved.end, endgameValue, sizeof saved.end);
     endgameFlag = 0;
@@ -32,6 +31,7 @@ class Eval : public testing::Test {
     static const int32_t end[6] = {160, 440, 460, 640, 1200, 3200};
     memcpy(middleValue, middle, sizeof middle);
     memcpy(endgameValue, end, sizeof end);
+    TakePieceValues();
     InitBoardForTests();
   }
   void TearDown() override {
@@ -39,10 +39,10 @@ class Eval : public testing::Test {
     bishopPairBonus = saved.bishopPair;
     pawnValuesDoubled = saved.doubled;
     captureBonus = saved.bonus;
-    engineSide = saved.engine;
     memcpy(middleValue, saved.middle, sizeof saved.middle);
     memcpy(endgameValue, saved.end, sizeof saved.end);
     InitSourceTables();
+    TakePieceValues();
     SetPieceValues();
   }
   // PrepareEvalTables writes an empty line between the two colours' sums.
@@ -128,7 +128,7 @@ TEST_F(Eval, PieceValuesFollowPhaseAndSettings) {
   for (const ValueCase &c : cases) {
     endgameFlag = c.endgame;
     bishopPairBonus = c.bishopPair;
-    middleValue[0] = c.pawnValue;
+    middlePieceValue[0] = c.pawnValue;
     SetPieceValues();
     EXPECT_EQ(halfPawn, c.halfPawnValue) << c.what;
     int nonZero = 0;
@@ -143,21 +143,23 @@ TEST_F(Eval, PieceValuesFollowPhaseAndSettings) {
 
 TEST_F(Eval, RefreshDoublesThePawnValuesOnceWhenOnePawnIsLeft) {
   SetUpPosition("4k3/8/8/8/8/8/4PP2/4K3 w - - 0 1");
-  RefreshEvalState();
+  RefreshEvalState(WHITE);
   EXPECT_EQ(pawnValuesDoubled, 0) << "two pawns left";
-  EXPECT_EQ(middleValue[0], 140);
+  EXPECT_EQ(middlePieceValue[0], 140);
   EXPECT_EQ(captureBonus, 80);
 
   SetUpPosition("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-  RefreshEvalState();
+  RefreshEvalState(WHITE);
   EXPECT_EQ(pawnValuesDoubled, 1);
-  EXPECT_EQ(middleValue[0], 280);
-  EXPECT_EQ(endgameValue[0], 320);
+  EXPECT_EQ(middlePieceValue[0], 280);
+  EXPECT_EQ(endgamePieceValue[0], 320);
   EXPECT_EQ(pieceValue[PAWN], 280);
   EXPECT_EQ(pieceValue[PAWN | WHITE], 280);
-  RefreshEvalState();
-  EXPECT_EQ(middleValue[0], 280) << "doubled a second time";
-  EXPECT_EQ(endgameValue[0], 320) << "doubled a second time";
+  RefreshEvalState(WHITE);
+  EXPECT_EQ(middlePieceValue[0], 280) << "doubled a second time";
+  EXPECT_EQ(endgamePieceValue[0], 320) << "doubled a second time";
+  EXPECT_EQ(middleValue[0], 140) << "the settings keep their own value";
+  EXPECT_EQ(endgameValue[0], 160) << "the settings keep their own value";
 }
 
 struct BishopCase {
@@ -176,20 +178,18 @@ TEST_F(Eval, RefreshEndsTheBishopPairBonusByTheEnginesBishops) {
   };
   for (const BishopCase &c : cases) {
     bishopPairBonus = 1;
-    engineSide = (uint8_t)c.engine;
     SetUpPosition(c.fen);
-    RefreshEvalState();
+    RefreshEvalState((uint8_t)c.engine);
     EXPECT_EQ(bishopPairBonus, c.bonusAfter) << c.what;
     int16_t bishop = c.bonusAfter ? 470 : 400;
     EXPECT_EQ(pieceValue[BISHOP], bishop) << c.what;
     EXPECT_EQ(pieceValue[BISHOP | WHITE], bishop) << c.what;
   }
   // Once gone, the bonus stays gone, whatever the bishops.
-  engineSide = WHITE;
   SetUpPosition("2b1kb2/8/8/8/8/8/8/2B1K3 w - - 0 1");
-  RefreshEvalState();
+  RefreshEvalState(WHITE);
   SetUpPosition("startpos");
-  RefreshEvalState();
+  RefreshEvalState(WHITE);
   EXPECT_EQ(bishopPairBonus, 0);
   EXPECT_EQ(pieceValue[BISHOP | WHITE], 400);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "board/counters.h"
+#include "shell/shell.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
@@ -23,21 +23,20 @@ namespace {
 struct SearchResult {
   Move move;
   int16_t score;
+  SearchOutcome outcome;
   std::string output;
 };
 
 // Searches the position that is set up to a depth, outside force and analysis mode, with
 // thinking lines on or off; `score` is what the score holds before the search.
 SearchResult SearchSetUpPosition(int depth, int16_t score = 0, int thinkingLines = 1) {
-  post = thinkingLines;
-  forceMode = 0;
-  analyzeMode = 0;
-  moveNowFlag = 0;
-  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
+  SearchRequest request = DepthOnlyRequest(depth);
+  request.post = thinkingLines != 0;
+  SetTextView(sideToMove, false);
   SearchResult r;
   r.score = score;
   testing::internal::CaptureStdout();
-  SearchBestMove((int8_t)depth, r.move, r.score);
+  r.outcome = SearchBestMove(request, r.move, r.score);
   r.output = testing::internal::GetCapturedStdout();
   return r;
 }
@@ -80,17 +79,25 @@ TEST(Search, LostPositionStopsAfterTheIterationThatSeesTheMate) {
 TEST(Search, MateAndStalemateAtTheRootReturnNoMove) {
   struct Case {
     const char *fen;
+    SearchOutcome outcome;
     const char *lines;
   };
   static const Case cases[] = {
-      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "[Morvala] Mate\ncomputer mates\n"},
-      {"k7/8/1Q6/8/8/8/8/4K3 b - - 0 1", "[Morvala] Stalemate\ngame is a draw\n"},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", SEARCH_MATED,
+       "[Morvala] Mate\ncomputer mates\n"},
+      {"k7/8/1Q6/8/8/8/8/4K3 b - - 0 1", SEARCH_STALEMATE, "[Morvala] Stalemate\ngame is a draw\n"},
   };
   for (const Case &c : cases) {
     SearchResult r = Search(c.fen, 4, 123);
+    EXPECT_EQ(r.outcome, c.outcome) << c.fen;
     EXPECT_EQ(r.move.from, 0) << c.fen;
     EXPECT_EQ(r.score, 123) << "the score is left alone";
-    EXPECT_TRUE(Contains(r.output, c.lines)) << r.output;
+    // The shell announces the result and waits in force mode.
+    SetEngineMode(WHITE, 0);
+    testing::internal::CaptureStdout();
+    EndWithoutMove(r.outcome);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, c.lines);
     EXPECT_EQ(forceMode, 1);
     EXPECT_EQ(engineSide, BLACK);
   }
@@ -162,28 +169,26 @@ TEST(Search, MoveNowAndSpentBudgetPlayTheFirstOrderedRootMove) {
 
   InitEngineForTests(16);
   SetUpPosition(fen);
-  post = 1;
-  analyzeMode = 0;
-  forceMode = 0;
-  timeBudgetMs = DEPTH_ONLY_BUDGET_MS;
-  moveNowFlag = 1;
+  SearchRequest request = DepthOnlyRequest(10);
+  request.post = true;
+  request.moveNow = true;
   Move move;
   int16_t score = 77;
   testing::internal::CaptureStdout();
-  SearchBestMove(10, move, score);
+  SearchBestMove(request, move, score);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(IsSameMove(move, first));
   EXPECT_EQ(score, 0) << "a move-now search scores 0";
-  EXPECT_EQ(moveNowFlag, 0);
   EXPECT_EQ(SplitLines(out).size(), 2u) << "one empty line, one thinking line at depth 1:\n" << out;
   EXPECT_TRUE(Contains(out, "\n 1 0 ")) << out;
 
   InitEngineForTests(16);
   SetUpPosition(fen);
-  timeBudgetMs = 0;
+  request = DepthOnlyRequest(10);
+  request.budgetMs = 0;
   score = 77;
   testing::internal::CaptureStdout();
-  SearchBestMove(10, move, score);
+  SearchBestMove(request, move, score);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(IsSameMove(move, first));
   EXPECT_EQ(score, 77) << "no iteration ran";
@@ -234,14 +239,13 @@ TEST(Search, TableMovesThatDoNotFitThePositionNeverReachMakeMove) {
   SetUpPosition(fen);
   Move castle = {E1, G1, 0, 0, FLAG_SHORT_CASTLING};
   Move pawnJump = {MakeSquare(1, 2), MakeSquare(1, 5), 0, 0, 0};  // passes the sanity test, but no piece moves like that
-  startPly = gamePly;
-  StoreTable(0, BOUND_UPPER, 0, castle, 1);
+  StoreTable(0, BOUND_UPPER, 0, castle, 1, 0);
   MoveList list;
   GenerateMoves(list);
   for (int i = 0; i < list.count; i++) {
     MakeMove(list.moves[i]);
     Move blackCastle = {E8, G8, 0, 0, FLAG_SHORT_CASTLING};
-    StoreTable(0, BOUND_UPPER, 0, i % 2 ? blackCastle : Move{MakeSquare(1, 7), MakeSquare(1, 4), 0, 0, 0}, 1);
+    StoreTable(0, BOUND_UPPER, 0, i % 2 ? blackCastle : Move{MakeSquare(1, 7), MakeSquare(1, 4), 0, 0, 0}, 1, 1);
     UnmakeMove();
   }
   ReleaseMoveList(list);
@@ -253,7 +257,6 @@ TEST(Search, TableMovesThatDoNotFitThePositionNeverReachMakeMove) {
   HashKey key = hashKeyHistory[gamePly];
   int32_t material[2] = {materialSum[0], materialSum[1]};
   SearchResult r = SearchSetUpPosition(3, 0, 0);  // no thinking lines
-  post = 1;
   EXPECT_EQ(memcmp(before, board, sizeof board), 0);
   EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly]));
   EXPECT_EQ(materialSum[0], material[0]);

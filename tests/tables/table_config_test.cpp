@@ -7,7 +7,6 @@
 #include <string>
 
 #include "board/board.h"
-#include "board/counters.h"
 #include "settings/settings.h"
 #include "support.h"
 #include "tables/transposition.h"
@@ -154,24 +153,24 @@ TEST(TableConfig, TooFewIndexBitsEndTheProgram) {
 TEST(TableConfig, NoEntrySurvivesANewTable) {
   TableState saved;
   InitEngineForTests(10);
-  startPly = gamePly;
+  AgeTable(gamePly);
   const Move move = {MakeSquare(7, 1), MakeSquare(6, 3), 0, 0, 0};
   // Two positions with the same index fill both levels.
   const HashKey keys[2] = {{0x00000123u, 1u}, {0x7FFFF123u, 2u}};
   for (const HashKey &k : keys) {
     hashKeyHistory[gamePly] = k;
-    StoreTable(4, BOUND_EXACT, 25, move, 100);
+    StoreTable(4, BOUND_EXACT, 25, move, 100, 0);
   }
   ProbeResult result;
   for (const HashKey &k : keys) {
     hashKeyHistory[gamePly] = k;
-    EXPECT_TRUE(ProbeTable(result));
+    EXPECT_TRUE(ProbeTable(result, 0));
   }
   requestedTtBits = 10;
   InitTable();
   for (const HashKey &k : keys) {
     hashKeyHistory[gamePly] = k;
-    EXPECT_FALSE(ProbeTable(result));
+    EXPECT_FALSE(ProbeTable(result, 0));
   }
   EXPECT_EQ(CountFilledEntries(), 0u);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
-#include "board/counters.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "support.h"
@@ -21,8 +20,8 @@ struct Fixture {
     InitEngineForTests(9);  // nrTtBits 8 after allocation
     savedKeep = keepMethod;
     savedTwoLevel = twoLevelTable;
-    startPly = gamePly;
-    ResetSearchCounters();
+    AgeTable(gamePly);
+    ResetTableCounters();
   }
   ~Fixture() {
     keepMethod = savedKeep;
@@ -32,9 +31,9 @@ struct Fixture {
 
 const Move someMove = {MakeSquare(7, 1), MakeSquare(6, 3), 0, 0, 0};  // g1-f3
 
-void StoreFor(const HashKey &key, int draft, uint8_t flag, int score, uint32_t size) {
+void StoreFor(const HashKey &key, int draft, uint8_t flag, int score, uint32_t size, int distance = 0) {
   hashKeyHistory[gamePly] = key;
-  StoreTable(draft, flag, score, someMove, size);
+  StoreTable(draft, flag, score, someMove, size, distance);
 }
 
 uint32_t Index(const HashKey &key) { return key.low & ((1u << nrTtBits) - 1); }
@@ -95,9 +94,9 @@ TEST(Table, KeepMethodsPlaceCollidingEntries) {
 TEST(Table, OldEntriesGiveWayBeforeAnyKeepMethod) {
   Fixture f;
   keepMethod = KEEP_OLD;
-  startPly = 0;
+  AgeTable(0);
   StoreFor(keyA, 5, BOUND_UPPER, 10, 100);  // time stamp 0
-  startPly = 721;                           // 720 + 0 < 721: A is old now
+  AgeTable(721);                            // 720 + 0 < 721: A is old now
   StoreFor(keyB, 1, BOUND_UPPER, 10, 1);
   EXPECT_TRUE(Holds(Slot(keyA, 1), keyB));
   EXPECT_TRUE(Holds(Slot(keyA, 2), keyA));
@@ -111,19 +110,19 @@ TEST(Table, ProbeCountsReadsAndHitsPerLevel) {
   // Slot 1 empty: a miss after one read, even though slot 2 holds the position.
   hashKeyHistory[gamePly] = keyB;
   transpositionTable[Index(keyB) + (1u << nrTtBits)] = TtEntry{(keyB.low & ~255u) | (3u << 2) | 1u, keyB.high, 16000, 7, 0};
-  EXPECT_FALSE(ProbeTable(r));
+  EXPECT_FALSE(ProbeTable(r, 0));
   EXPECT_EQ(ttReads, 1u);
   // Slot 1 taken by another position: two reads, and a hit on slot 2.
   StoreFor(keyA, 2, BOUND_UPPER, 0, 1);
   hashKeyHistory[gamePly] = keyB;
-  EXPECT_TRUE(ProbeTable(r));
+  EXPECT_TRUE(ProbeTable(r, 0));
   EXPECT_EQ(ttReads, 3u);
   EXPECT_EQ(ttHits, 1u);
   EXPECT_EQ(r.draft, 3);
   EXPECT_EQ(r.size, 7u);
   // A third position: a miss on both levels counts two reads.
   hashKeyHistory[gamePly] = HashKey{0x77777705u, 0x0000000Cu};
-  EXPECT_FALSE(ProbeTable(r));
+  EXPECT_FALSE(ProbeTable(r, 0));
   EXPECT_EQ(ttReads, 5u);
   EXPECT_EQ(ttHits, 1u);
 }
@@ -145,12 +144,10 @@ TEST(Table, MateScoresAreStoredRelativeToTheNode) {
   for (const Case &c : cases) {
     Fixture f;
     gamePly = 10;
-    startPly = (uint16_t)(10 - c.storeDistance);
-    StoreFor(keyA, 4, BOUND_EXACT, c.score, 1);
+    StoreFor(keyA, 4, BOUND_EXACT, c.score, 1, c.storeDistance);
     EXPECT_EQ((int)(Slot(keyA, 1).moveAndValue & 0x7FFF) - 16000, c.stored) << c.score;
-    startPly = (uint16_t)(10 - c.readDistance);
     ProbeResult r;
-    ASSERT_TRUE(ProbeTable(r));
+    ASSERT_TRUE(ProbeTable(r, c.readDistance));
     EXPECT_EQ(r.score, c.read) << c.score;
     gamePly = 0;
   }
@@ -161,7 +158,7 @@ TEST(Table, StoredMovesDecodeInThePositionOfTheProbe) {
   // After e2-e4 d7-d5 e4-e5 f7-f5 White may take en passant on f6: the stored move decodes with
   // Black's pawn as victim although f6 is empty, and passes the sanity test.
   SetUpPosition("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3");
-  startPly = gamePly;
+  AgeTable(gamePly);
   MoveList list;
   GenerateMoves(list);
   Move ep = {};
@@ -169,9 +166,9 @@ TEST(Table, StoredMovesDecodeInThePositionOfTheProbe) {
     if (list.moves[i].flags & FLAG_EN_PASSANT) ep = list.moves[i];
   ReleaseMoveList(list);
   ASSERT_NE(ep.from, 0);
-  StoreTable(3, BOUND_LOWER, 50, ep, 10);
+  StoreTable(3, BOUND_LOWER, 50, ep, 10, 0);
   ProbeResult r;
-  ASSERT_TRUE(ProbeTable(r));
+  ASSERT_TRUE(ProbeTable(r, 0));
   EXPECT_TRUE(IsSameMove(r.move, ep));
   EXPECT_EQ(r.move.captured, PAWN | BLACK);
   testing::internal::CaptureStdout();
@@ -180,8 +177,8 @@ TEST(Table, StoredMovesDecodeInThePositionOfTheProbe) {
   // A promotion keeps its piece; the colour comes from the side to move.
   SetUpPosition("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
   Move promote = {MakeSquare(2, 7), MakeSquare(2, 8), 0, (Piece)(ROOK | WHITE), FLAG_PROMOTION};
-  StoreTable(1, BOUND_EXACT, 0, promote, 1);
-  ASSERT_TRUE(ProbeTable(r));
+  StoreTable(1, BOUND_EXACT, 0, promote, 1, 0);
+  ASSERT_TRUE(ProbeTable(r, 0));
   EXPECT_TRUE(IsSameMove(r.move, promote));
 }
 
