@@ -221,10 +221,10 @@ int FinishEngine(InteractiveEngine &engine, int timeoutMs) {
 }
 
 void InitBoardForTests() {
-  InitBoardForTools(0);
-  InitSourceTables();
-  TakePieceValues();
-  SetPieceValues();
+  testing::internal::CaptureStdout();
+  InitialiseGame(0, nullptr);
+  ResetBoard();  // board tests start from an empty board
+  testing::internal::GetCapturedStdout();
 }
 
 void SetUpPosition(const char *fen) {
@@ -248,12 +248,8 @@ void SetUpPositionWithTables(const char *fen) {
 
 void InitEngineForTests(int bits) {
   testing::internal::CaptureStdout();
-  InitBoardForTests();
   requestedTtBits = bits;
-  InitTranspositionTable();
-  ResetBoard();
-  SetupStartPosition();
-  ClearHistory();
+  InitialiseGame(0, nullptr);
   PrepareEvalTables();
   SetEngineMode(BLACK, 0);
   testing::internal::GetCapturedStdout();
@@ -262,7 +258,9 @@ void InitEngineForTests(int bits) {
 Square SquareNamed(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }
 
 std::string SquareName(Square square) {
-  return std::string(1, (char)('a' + FileOf(square) - 1)) + std::to_string(RankOf(square));
+  char name[3];
+  WriteSquareName(square, name);
+  return name;
 }
 
 std::string MoveCoordinates(const Move &move) {

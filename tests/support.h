@@ -66,7 +66,7 @@ bool ReadEngineUntil(InteractiveEngine &engine, const std::string &marker, size_
 // engine that does not end within `timeoutMs` is killed.
 int FinishEngine(InteractiveEngine &engine, int timeoutMs = 60000);
 
-// Board tables, fixed keys (seed 0), source tables and piece values, without the table.
+// The start-up of every game with fixed keys (seed 0) and no settings file, then an empty board.
 void InitBoardForTests();
 
 // Sets up a FEN ("startpos" for the start position) after InitBoardForTests; fails the test

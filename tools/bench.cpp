@@ -15,6 +15,7 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/shell.h"
 #include "settings/settings.h"
 #include "tables/transposition.h"
 
@@ -46,13 +47,7 @@ int main(int argc, char **argv) {
   int console = dup(1);
   int quiet = open("/dev/null", 1);
   dup2(quiet, 1);  // start-up and search chatter go nowhere; results go to the console
-  InitBoardForTools(0);
-  InitSourceTables();
-  TakePieceValues();
-  SetPieceValues();
-  requestedTtBits = 0;
-  InitTranspositionTable();
-  SetTextView(BLACK, false);
+  InitialiseGame(0, nullptr);
   fflush(stdout);
   dup2(console, 1);
   uint64_t total = 0;

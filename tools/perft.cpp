@@ -1,5 +1,8 @@
 // morvala-perft FEN DEPTH [--divide]: counts the leaf nodes of the legal move tree with the
 // engine's own generator and make/unmake; the last ply is counted from the move count.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +14,13 @@
 #include "board/move_gen.h"
 #include "board/perft.h"
 #include "eval/eval.h"
+#include "shell/shell.h"
 
 static void CoordinateText(const Move &m, char *out) {
   static const char letters[] = "nbrq";
-  int n = sprintf(out, "%c%d%c%d", (m.from & 15) + 96, m.from / 16 - 1, (m.to & 15) + 96, m.to / 16 - 1);
+  WriteSquareName(m.from, out);
+  WriteSquareName(m.to, out + 2);
+  int n = 4;
   if (m.promotion) {
     char c = 'q';
     if (m.promotion & KNIGHT) c = letters[0];
@@ -44,10 +50,13 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: morvala-perft FEN DEPTH [--divide]\n");
     return 2;
   }
-  InitBoardForTools(0);
-  InitSourceTables();
-  TakePieceValues();
-  SetPieceValues();
+  fflush(stdout);
+  int console = dup(1);
+  int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, 1);  // start-up chatter goes nowhere
+  InitialiseGame(0, nullptr);
+  fflush(stdout);
+  dup2(console, 1);
   if (!strcmp(fen, "startpos")) {
     ResetBoard();
     SetupStartPosition();

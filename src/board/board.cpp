@@ -196,17 +196,6 @@ void SetupStartPosition() {
   XorKey(hashKeyHistory[gamePly], castlingHashTable[BLACK][1]);
 }
 
-// The board part of start-up for tools and tests: fixed keys, an empty board, every table.
-// Piece values and the position are left to the caller.
-void InitBoardForTools(uint32_t seed) {
-  DrawKeys(seed);
-  ResetBoard();
-  BuildMoveTables();
-  BuildPieceLetters();
-  BuildPackingTables();
-  LinkPieceSquareRows();
-}
-
 // Recomputes lists, king squares, material and key from the cells and compares them with the
 // incremental values (the piece-square sums carry castling and capture terms, so they are not
 // compared). Used by asserts and tests.

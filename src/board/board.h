@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/hash_keys.h"
+#include "board/squares.h"
 
 /*
  * The board is 12 rows of 16 cells. A square on the board is file + 16 * (rank + 1), with
@@ -40,8 +41,6 @@
  */
 
 // constants
-constexpr int BOARD_CELLS = 192;
-constexpr int SQUARE_TABLE = 153;  // per-square tables are indexed 0..152
 constexpr uint8_t OFF_BOARD = 128;
 constexpr int WHITE = 1;
 constexpr int BLACK = 0;
@@ -78,7 +77,6 @@ constexpr int MAX_GAME_PLY = 2048;   // capacity of the per-ply histories
 constexpr int MAX_PLAYED_PLY = MAX_GAME_PLY - MAX_SEARCH_PLY - 8;
 
 // types
-typedef uint16_t Square;
 typedef uint8_t Piece;
 
 struct Move {
@@ -148,9 +146,6 @@ extern uint8_t flagsToKind[64];
 extern const uint8_t kindToFlags[8];
 
 // operations
-inline int FileOf(Square s) { return s & 15; }
-inline int RankOf(Square s) { return s / 16 - 1; }
-inline Square MakeSquare(int file, int rank) { return (Square)(file + 16 * (rank + 1)); }
 inline bool IsSameMove(const Move &a, const Move &b) {
   return a.from == b.from && a.to == b.to && a.captured == b.captured &&
          a.promotion == b.promotion && a.flags == b.flags;
@@ -162,5 +157,4 @@ void BuildPieceLetters();
 void BuildPackingTables();
 bool PlacePiece(Piece piece, Square square);
 void SetupStartPosition();
-void InitBoardForTools(uint32_t seed);
 bool BoardIsConsistent();

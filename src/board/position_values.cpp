@@ -2,7 +2,7 @@
 #include "board/position_values.h"
 
 int16_t pieceValue[128];
-int16_t evalTable[2][6][153];
+int16_t evalTable[2][6][SQUARE_TABLE];
 int16_t *pieceSquares[128];
 int32_t captureBonus = 30;
 int32_t castlingIncentive = 80;

@@ -16,17 +16,17 @@ int pawnValuesDoubled;
 int32_t middlePieceValue[6];
 int32_t endgamePieceValue[6];
 int endgameFlag;
-int16_t pawnTableMiddle[153];
-int16_t pawnTableEnd[153];
-int16_t knightTable[153];
-int16_t bishopTableMiddle[153];
-int16_t bishopTableEnd[153];
-int16_t rookTableMiddle[153];
-int16_t rookTableEnd[153];
-int16_t queenTableMiddle[153];
-int16_t queenTableEnd[153];
-int16_t kingTableMiddle[153];
-int16_t kingTableEnd[153];
+int16_t pawnTableMiddle[SQUARE_TABLE];
+int16_t pawnTableEnd[SQUARE_TABLE];
+int16_t knightTable[SQUARE_TABLE];
+int16_t bishopTableMiddle[SQUARE_TABLE];
+int16_t bishopTableEnd[SQUARE_TABLE];
+int16_t rookTableMiddle[SQUARE_TABLE];
+int16_t rookTableEnd[SQUARE_TABLE];
+int16_t queenTableMiddle[SQUARE_TABLE];
+int16_t queenTableEnd[SQUARE_TABLE];
+int16_t kingTableMiddle[SQUARE_TABLE];
+int16_t kingTableEnd[SQUARE_TABLE];
 
 static int16_t *const sourceTables[11] = {
     pawnTableMiddle, pawnTableEnd,  knightTable,      bishopTableMiddle,
@@ -36,7 +36,7 @@ static int16_t *const sourceTables[11] = {
 // Spreads the listed source data over the square numbering; non-board entries are 0.
 void InitSourceTables() {
   for (int t = 0; t < 11; t++) {
-    memset(sourceTables[t], 0, 153 * sizeof(int16_t));
+    memset(sourceTables[t], 0, SQUARE_TABLE * sizeof(int16_t));
     for (int rank = 1; rank <= 8; rank++)
       for (int file = 1; file <= 8; file++)
         sourceTables[t][MakeSquare(file, rank)] = sourceRanks[t][8 - rank][file - 1];

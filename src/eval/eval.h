@@ -5,6 +5,8 @@
 // includes
 #include <cstdint>
 
+#include "board/squares.h"
+
 // global state
 extern int32_t halfPawn;            // pawn_value / 2, taken whenever the values are set
 extern int bishopPairBonus;         // bishops are worth halfPawn more while set
@@ -12,17 +14,17 @@ extern int pawnValuesDoubled;       // the pawn values have been doubled (once p
 extern int32_t middlePieceValue[6];  // pawn .. king in the middle game, from the settings
 extern int32_t endgamePieceValue[6]; // the same in the endgame
 extern int endgameFlag;             // endgame phase; set once, never cleared
-extern int16_t pawnTableMiddle[153];
-extern int16_t pawnTableEnd[153];
-extern int16_t knightTable[153];
-extern int16_t bishopTableMiddle[153];
-extern int16_t bishopTableEnd[153];
-extern int16_t rookTableMiddle[153];
-extern int16_t rookTableEnd[153];
-extern int16_t queenTableMiddle[153];
-extern int16_t queenTableEnd[153];
-extern int16_t kingTableMiddle[153];
-extern int16_t kingTableEnd[153];
+extern int16_t pawnTableMiddle[SQUARE_TABLE];
+extern int16_t pawnTableEnd[SQUARE_TABLE];
+extern int16_t knightTable[SQUARE_TABLE];
+extern int16_t bishopTableMiddle[SQUARE_TABLE];
+extern int16_t bishopTableEnd[SQUARE_TABLE];
+extern int16_t rookTableMiddle[SQUARE_TABLE];
+extern int16_t rookTableEnd[SQUARE_TABLE];
+extern int16_t queenTableMiddle[SQUARE_TABLE];
+extern int16_t queenTableEnd[SQUARE_TABLE];
+extern int16_t kingTableMiddle[SQUARE_TABLE];
+extern int16_t kingTableEnd[SQUARE_TABLE];
 
 // operations
 void InitSourceTables();

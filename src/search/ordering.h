@@ -19,7 +19,7 @@ struct OrderedMove {
 };
 
 // global state
-extern uint16_t historyTable[2][153][153];  // [colour][from][to], wrapping counters
+extern uint16_t historyTable[2][SQUARE_TABLE][SQUARE_TABLE];  // [colour][from][to], wrapping counters
 
 // operations
 int CompareMoves(const Move &x, const Move &y);

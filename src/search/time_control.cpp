@@ -20,6 +20,14 @@ void ResetTimeControl(int32_t adjust) {
   movesFactor = 0;
 }
 
+// Every clock value back to where a new process starts.
+void ResetClock() {
+  timeUnits = otimUnits = leadBonus = 0;
+  levelMoves = 40;
+  searchStartMs = 0;
+  ResetTimeControl(60);
+}
+
 // A budget given outright ("st", "sd", analysis).
 void SetBudgetMs(int32_t milliseconds) { timeBudgetMs = milliseconds; }
 

@@ -20,6 +20,7 @@ extern int32_t searchStartMs;  // wall clock at the start of the search, wrappin
 
 // operations
 void ResetTimeControl(int32_t adjust);
+void ResetClock();
 void SetBudgetMs(int32_t milliseconds);
 void SetLevelMoves(int32_t moves);
 void SetBudgetFromClock(int32_t centiseconds, int32_t moveCount);

@@ -89,7 +89,7 @@ static int MemoryBits(int n) {
 
 static void EnsureGame() {
   if (!gameInitialised) {
-    InitialiseGame();
+    InitialiseGame(KeySeed(), "morvala.ini");
     gameInitialised = 1;
   }
 }
@@ -162,7 +162,7 @@ static bool Dispatch() {
              Is("rating")) {
   } else if (Is("new")) {
     gameInitialised = 1;
-    InitialiseGame();
+    InitialiseGame(KeySeed(), "morvala.ini");
     SetEngineMode(BLACK, 0);
     moveCount = 0;
     Tellics("say Thanks for playing me!");

@@ -39,7 +39,8 @@ extern int boardEdited;                     // the position was set up in edit m
 void HandleArguments(int argc, char **argv);
 void InstallInterruptHandler();
 void PrintBanner();
-void InitialiseGame();
+void InitialiseGame(uint32_t seed, const char *settingsFile);
+void ResetShellState();
 void ResetPosition();
 uint32_t KeySeed();
 void CommandLoop();

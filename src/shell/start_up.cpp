@@ -74,11 +74,40 @@ void ResetPosition() {
   ClearHistory();
 }
 
-// Everything a game needs, in dependency order: settings, keys, board and tables, values,
-// the start position, the transposition table, and the values of a fresh game.
-void InitialiseGame() {
-  ReadSettings("morvala.ini");
-  DrawKeys(KeySeed());
+// The shell's values of a fresh game: the engine plays Black out of force mode, with no depth
+// limit and no moves made yet.
+static void ResetGameState() {
+  emptyMoveGrace = 1;
+  SetEngineMode(engineSide, 0);
+  maxDepth = 80;
+  moveCount = 0;
+}
+
+// Every shell value back to where a new process starts: the modes, the game values and the
+// policy counters.
+void ResetShellState() {
+  xboardMode = 0;
+  gameInitialised = 0;
+  analyzeMode = 0;
+  analysisPending = 0;
+  moveNowFlag = 0;
+  post = 1;
+  icsMode = 0;
+  boardEdited = 0;
+  lastScore = 0;
+  hopelessCount = 0;
+  drawOfferPending = 0;
+  insufficientMaterial = 0;
+  SetEngineMode(BLACK, 0);
+  ResetGameState();
+}
+
+// Everything a game needs, in dependency order: the settings (from settingsFile, unless it is
+// null), keys drawn from seed, board and tables, values, the start position, the transposition
+// table, and the values of a fresh game. The engine, the tools and the tests all start here.
+void InitialiseGame(uint32_t seed, const char *settingsFile) {
+  if (settingsFile) ReadSettings(settingsFile);
+  DrawKeys(seed);
   CheckKeys();
   ResetPosition();
   BuildMoveTables();
@@ -93,9 +122,6 @@ void InitialiseGame() {
   BuildPackingTables();
   NormaliseEvalTables();
   InitTranspositionTable();
-  emptyMoveGrace = 1;
-  SetEngineMode(engineSide, 0);
-  maxDepth = 80;
-  moveCount = 0;
+  ResetGameState();
   ResetTimeControl(configuredTimeAdjust);
 }

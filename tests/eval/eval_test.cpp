@@ -89,7 +89,7 @@ TEST_F(Eval, StartPositionPieceSquareSums) {
   for (const SumCase &c : cases) {
     InitSourceTables();
     if (c.zeroSources)
-      for (int16_t *t : sources) memset(t, 0, 153 * sizeof(int16_t));
+      for (int16_t *t : sources) memset(t, 0, SQUARE_TABLE * sizeof(int16_t));
     endgameFlag = c.endgame;
     SetPieceValues();
     SetUpPosition("startpos");

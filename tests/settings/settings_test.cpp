@@ -388,7 +388,7 @@ TEST(Settings, TimeAdjustReachesEveryNewGame) {
   ASSERT_EQ(chdir(dir.c_str()), 0);
   setenv("MORVALA_KEY_SEED", "0", 1);
   testing::internal::CaptureStdout();
-  InitialiseGame();
+  InitialiseGame(KeySeed(), "morvala.ini");
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(timeAdjust, 100);
   levelMoves = 40;
@@ -399,7 +399,7 @@ TEST(Settings, TimeAdjustReachesEveryNewGame) {
   EXPECT_EQ(timeAdjust, 110);
   EXPECT_EQ(configuredTimeAdjust, 100);
   testing::internal::CaptureStdout();
-  InitialiseGame();
+  InitialiseGame(KeySeed(), "morvala.ini");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(timeAdjust, 100);
   unsetenv("MORVALA_KEY_SEED");
