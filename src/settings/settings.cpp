@@ -26,7 +26,53 @@ int32_t showMaterialDif;
 int32_t requestedTtBits;
 int32_t hashSizeUnset = 1;
 
+// The built-in value of every setting: what the definitions above start with and what
+// ResetSettings puts back.
+struct BuiltInValue {
+  int32_t *value;
+  int32_t builtIn;
+};
+static const BuiltInValue builtInValues[] = {
+    {&bookthinker, 0},
+    {&useResignValue, 1},
+    {&useResign, 0},
+    {&resignScore, 900},
+    {&resignCount, 3},
+    {&configuredTimeAdjust, 60},
+    {&middleValue[0], 140},
+    {&middleValue[1], 400},
+    {&middleValue[2], 400},
+    {&middleValue[3], 600},
+    {&middleValue[4], 1200},
+    {&middleValue[5], 3200},
+    {&endgameValue[0], 160},
+    {&endgameValue[1], 440},
+    {&endgameValue[2], 460},
+    {&endgameValue[3], 640},
+    {&endgameValue[4], 1200},
+    {&endgameValue[5], 3200},
+    {&castlingIncentiveValue, 80},
+    {&useDrawOfferValue, 1},
+    {&useDrawOffer, 0},
+    {&useInsufDraw, 0},
+    {&useKeepNew, 1},
+    {&useKeepBig1, 0},
+    {&useKeepBigAll, 0},
+    {&useKeepDeep, 0},
+    {&useKeepOld, 0},
+    {&showHashStats, 0},
+    {&showMaterialDif, 0},
+    {&requestedTtBits, 0},
+    {&hashSizeUnset, 1},
+};
+
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
+
+// Puts every setting back to its built-in value, as at the start of the process: the key
+// values, the last values kept for the switches, and no table size chosen.
+void ResetSettings() {
+  for (const BuiltInValue &row : builtInValues) *row.value = row.builtIn;
+}
 
 // The decimal conversion of a value: leading blanks, an optional sign, digits up to the first
 // other character; no digits give 0, and values beyond 32 bits are held at the nearest bound.

@@ -29,6 +29,7 @@ extern int32_t requestedTtBits;       // table size exponent asked for; 0 means 
 extern int32_t hashSizeUnset;         // no switch or setting has chosen the size yet
 
 // operations
+void ResetSettings();
 void ReadSettings(const char *fileName);
 void ApplyKey(const char *key, const char *value);
 int32_t SettingValue(const char *text);
