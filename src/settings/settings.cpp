@@ -91,18 +91,20 @@ int32_t SettingValue(const char *text) {
   return (int32_t)v;
 }
 
+// A table size that the settings file and the start-up switches accept, in megabytes, with the
+// table-size exponent it chooses.
+struct TableSize {
+  int megabytes;
+  int bits;
+};
+static const TableSize tableSizes[] = {{3, 16},  {6, 17},  {12, 18}, {22, 20},
+                                       {32, 19}, {82, 22}, {164, 23}};
+
 // The table-size exponent of the supported sizes in megabytes, or 0 for any other size.
 int HashBitsForSize(int megabytes) {
-  switch (megabytes) {
-    case 3: return 16;
-    case 6: return 17;
-    case 12: return 18;
-    case 22: return 20;
-    case 32: return 19;
-    case 82: return 22;
-    case 164: return 23;
-    default: return 0;
-  }
+  for (const TableSize &size : tableSizes)
+    if (size.megabytes == megabytes) return size.bits;
+  return 0;
 }
 
 // How a key applies its value v.

@@ -12,6 +12,7 @@
 #include "search/time_control.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "tables/transposition.h"
 
 namespace {
 
@@ -393,6 +394,51 @@ TEST_F(Settings, HashSizeChoosesTheTableAndLocksOutMemory) {
               c.unsupported)
         << out;
   }
+}
+
+namespace {
+
+// The exponent the settings and switches have chosen, 0 while no size is chosen.
+int32_t ChosenBits() { return hashSizeUnset ? 0 : requestedTtBits; }
+
+// Runs the start-up switch handling on the program name and `arguments`.
+void HandleSwitches(std::vector<std::string> arguments) {
+  std::string program = "morvala";
+  std::vector<char *> argv = {program.data()};
+  for (std::string &a : arguments) argv.push_back(a.data());
+  HandleArguments((int)argv.size(), argv.data());
+}
+
+}  // namespace
+
+TEST_F(Settings, SwitchesAndTheHashSizeKeyAcceptTheSameSizes) {
+  uint8_t savedBits = nrTtBits;
+  std::vector<int> accepted;
+  for (int megabytes = -3; megabytes <= 300; megabytes++) {
+    SCOPED_TRACE(megabytes);
+    std::string size = std::to_string(megabytes);
+    ResetSettings();
+    Apply("use_hashsize", size.c_str());
+    int32_t byKey = ChosenBits();
+    ResetSettings();
+    HandleSwitches({"-hash-" + size});
+    EXPECT_EQ(ChosenBits(), byKey);
+    if (byKey) {
+      accepted.push_back(megabytes);
+      EXPECT_EQ(nrTtBits, byKey);
+    }
+  }
+  EXPECT_EQ(accepted, (std::vector<int>{3, 6, 12, 22, 32, 82, 164}));
+  // A switch is spelled exactly; near misses are ignored like any other argument.
+  static const char *const nearMisses[] = {"-hash-03", "-hash-+3", "-hash- 3", "-hash-3 ",
+                                           "-hash-3.0", "-hash-",  "-hash-0x3", "-hash-3-",
+                                           "-hash-99999999999999999999"};
+  for (const char *argument : nearMisses) {
+    ResetSettings();
+    HandleSwitches({argument});
+    EXPECT_EQ(ChosenBits(), 0) << argument;
+  }
+  nrTtBits = savedBits;
 }
 
 TEST_F(Settings, TimeAdjustReachesEveryNewGame) {
