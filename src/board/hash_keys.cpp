@@ -3,6 +3,9 @@
 #include "board/hash_keys.h"
 
 #include <cstdio>
+#include <initializer_list>
+
+#include "board/board.h"
 
 HashKey pawnHashTable[2][153];
 HashKey knightHashTable[2][153];
@@ -14,6 +17,15 @@ HashKey enPassantHashTable[9];
 HashKey castlingHashTable[2][2];
 HashKey movedHash;
 HashKey *pieceKeys[128];
+KeySlot keySlots[NR_HASH_KEYS];
+
+// The drawing order, file by file and within a file rank by rank: the twelve piece keys of a
+// square (pawn White, pawn Black, knight White, ... king Black), then the file's en-passant
+// key; after the files the side-to-move key and the castling keys White short, White long,
+// Black short, Black long. Slot 0 is the White pawn on a1, slot 11 the Black king on a1,
+// slot 12 the White pawn on a2, slot 96 the en-passant key of file a and slot 97 the White
+// pawn on b1; the eight files fill slots 0 to 775.
+constexpr int FIRST_CASTLING_SLOT = NR_HASH_KEYS - 4;
 
 // Generator state x, multiplier a and addend c, low word first.
 static uint16_t randomX[3];
@@ -21,7 +33,11 @@ static uint16_t randomA[3];
 static uint16_t randomC;
 
 static uint32_t DrawKeyHalf();
-static void CheckOne(const HashKey &key, const char *name, const char *colour, const char *where);
+static void DrawKey(HashKey &key);
+static KeySlot Slot(HashKey &key, const char *table, const char *colour, const char *index);
+static void ListKeySlots();
+static bool IsUnique(const HashKey &key);
+static void ReportIfNotUnique(const KeySlot &slot);
 
 // Seeds the generator the way the C library's srand48 does: x = seconds * 65536 + 0x330E.
 void SeedRandom(uint32_t seconds) {
@@ -64,27 +80,46 @@ static void DrawKey(HashKey &key) {
   key.high = DrawKeyHalf();
 }
 
-// Seeds the generator with the given calendar seconds and fills every key table, file by file
-// and within a file rank by rank, then the side-to-move and castling keys.
-void DrawKeys(uint32_t seconds) {
-  HashKey(*tables[6])[153] = {pawnHashTable, knightHashTable, bishopHashTable,
-                              rookHashTable, queenHashTable, kingHashTable};
-  SeedRandom(seconds);
+// One key slot: the key and its name in the report, the index text at most two characters.
+static KeySlot Slot(HashKey &key, const char *table, const char *colour, const char *index) {
+  KeySlot slot = {&key, table, colour, {}};
+  snprintf(slot.index, sizeof slot.index, "%s", index);
+  return slot;
+}
+
+// Lists every key in drawing order, with its name for the uniqueness report.
+static void ListKeySlots() {
+  static HashKey(*const tables[6])[SQUARE_TABLE] = {pawnHashTable, knightHashTable, bishopHashTable,
+                                                    rookHashTable, queenHashTable,  kingHashTable};
+  static const char *const names[6] = {"pawnHashTable", "knightHashTable", "bishopHashTable",
+                                       "rookHashTable", "queenHashTable",  "kingHashTable"};
+  int n = 0;
   for (int file = 1; file <= 8; file++) {
     for (int rank = 1; rank <= 8; rank++) {
-      int square = file + 16 * (rank + 1);
+      Square square = MakeSquare(file, rank);
+      const char where[3] = {(char)('a' + file - 1), (char)('0' + rank), '\0'};
       for (int type = 0; type < 6; type++) {
-        DrawKey(tables[type][1][square]);  // White
-        DrawKey(tables[type][0][square]);  // Black
+        keySlots[n++] = Slot(tables[type][WHITE][square], names[type], "White", where);
+        keySlots[n++] = Slot(tables[type][BLACK][square], names[type], "Black", where);
       }
     }
-    DrawKey(enPassantHashTable[file]);
+    const char letter[2] = {(char)('A' + file - 1), '\0'};
+    keySlots[n++] = Slot(enPassantHashTable[file], "enPassantHashTable", nullptr, letter);
   }
-  DrawKey(movedHash);
-  DrawKey(castlingHashTable[1][0]);
-  DrawKey(castlingHashTable[1][1]);
-  DrawKey(castlingHashTable[0][0]);
-  DrawKey(castlingHashTable[0][1]);
+  keySlots[n++] = Slot(movedHash, "movedHash", nullptr, "");
+  for (int colour : {WHITE, BLACK}) {
+    const char *name = colour == WHITE ? "White" : "Black";
+    keySlots[n++] = Slot(castlingHashTable[colour][0], "castlingHashTable", name, "0");
+    keySlots[n++] = Slot(castlingHashTable[colour][1], "castlingHashTable", name, "1");
+  }
+}
+
+// Seeds the generator with the given calendar seconds and draws every key in drawing order,
+// then links the key tables to the piece codes.
+void DrawKeys(uint32_t seconds) {
+  SeedRandom(seconds);
+  ListKeySlots();
+  for (KeySlot &slot : keySlots) DrawKey(*slot.key);
   for (int code = 0; code < 128; code++) pieceKeys[code] = nullptr;
   static const int codes[12] = {2, 3, 4, 5, 8, 9, 16, 17, 32, 33, 64, 65};
   for (int i = 0; i < 12; i++) pieceKeys[codes[i]] = GetHashTable(codes[i]);
@@ -104,72 +139,27 @@ HashKey *GetHashTable(int piece) {
   return nullptr;
 }
 
-// All 781 keys, in checking order, for the uniqueness count.
-static int CollectKeys(HashKey *out) {
-  HashKey(*tables[6])[153] = {pawnHashTable, knightHashTable, bishopHashTable,
-                              rookHashTable, queenHashTable, kingHashTable};
-  int n = 0;
-  for (int file = 1; file <= 8; file++) {
-    for (int rank = 1; rank <= 8; rank++) {
-      int square = file + 16 * (rank + 1);
-      for (int type = 0; type < 6; type++) {
-        out[n++] = tables[type][1][square];
-        out[n++] = tables[type][0][square];
-      }
-    }
-    out[n++] = enPassantHashTable[file];
-  }
-  out[n++] = movedHash;
-  for (int i = 0; i < 2; i++) {
-    out[n++] = castlingHashTable[1][i];
-    out[n++] = castlingHashTable[0][i];
-  }
-  return n;
-}
-
-static HashKey allKeys[781];
-static int nrAllKeys;
-
+// Whether a key is non-zero and equal to no other key.
 static bool IsUnique(const HashKey &key) {
   if (key.low == 0 && key.high == 0) return false;
   int count = 0;
-  for (int i = 0; i < nrAllKeys; i++) count += IsSameKey(allKeys[i], key);
+  for (const KeySlot &slot : keySlots) count += IsSameKey(*slot.key, key);
   return count == 1;
 }
 
-static void CheckOne(const HashKey &key, const char *name, const char *colour, const char *where) {
-  if (IsUnique(key)) return;
-  if (colour)
-    printf("ERROR: %s[ %s ][ %s ] not unique\n", name, colour, where);
-  else
-    printf("ERROR: %s[ %s ] not unique\n", name, where);
+// Reports a slot's key when it is zero or equal to another key.
+static void ReportIfNotUnique(const KeySlot &slot) {
+  if (IsUnique(*slot.key)) return;
+  printf("ERROR: %s", slot.table);
+  if (slot.colour) printf("[ %s ]", slot.colour);
+  if (slot.index[0]) printf("[ %s ]", slot.index);
+  printf(" not unique\n");
 }
 
-// Reports every key that is zero or equal to another key; nothing is redrawn.
+// Reports every key that is zero or equal to another key, in drawing order except that the
+// castling keys go short before long (White short, Black short, White long, Black long);
+// nothing is redrawn. Expects the slots that DrawKeys lists.
 void CheckKeys() {
-  static const char *names[6] = {"pawnHashTable", "knightHashTable", "bishopHashTable",
-                                 "rookHashTable", "queenHashTable", "kingHashTable"};
-  HashKey(*tables[6])[153] = {pawnHashTable, knightHashTable, bishopHashTable,
-                              rookHashTable, queenHashTable, kingHashTable};
-  nrAllKeys = CollectKeys(allKeys);
-  for (int file = 1; file <= 8; file++) {
-    for (int rank = 1; rank <= 8; rank++) {
-      int square = file + 16 * (rank + 1);
-      char where[8];
-      snprintf(where, sizeof where, "%c%d", (square & 15) | 0x60, square / 16 - 1);
-      for (int type = 0; type < 6; type++) {
-        CheckOne(tables[type][1][square], names[type], "White", where);
-        CheckOne(tables[type][0][square], names[type], "Black", where);
-      }
-    }
-    char letter[2] = {(char)(file + 64), 0};
-    CheckOne(enPassantHashTable[file], "enPassantHashTable", nullptr, letter);
-  }
-  if (!IsUnique(movedHash)) printf("ERROR: movedHash not unique\n");
-  for (int i = 0; i < 2; i++) {
-    if (!IsUnique(castlingHashTable[1][i]))
-      printf("ERROR: castlingHashTable[ White ][ %d ] not unique\n", i);
-    if (!IsUnique(castlingHashTable[0][i]))
-      printf("ERROR: castlingHashTable[ Black ][ %d ] not unique\n", i);
-  }
+  for (int n = 0; n < FIRST_CASTLING_SLOT; n++) ReportIfNotUnique(keySlots[n]);
+  for (int k : {0, 2, 1, 3}) ReportIfNotUnique(keySlots[FIRST_CASTLING_SLOT + k]);
 }

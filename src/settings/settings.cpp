@@ -26,15 +26,53 @@ int32_t showMaterialDif;
 int32_t requestedTtBits;
 int32_t hashSizeUnset = 1;
 
-const char *const knownKeys[NR_KNOWN_KEYS] = {
-    "use_bookthinker", "use_resign", "pawn_value", "knight_value", "bishop_value",
-    "rook_value", "queen_value", "king_value", "Use_New", "Use_Big1", "Use_BigAll",
-    "Use_Deep", "Use_Old", "show_hash_stats", "castling_incentive", "use_draw_offer",
-    "use_hashsize", "time_adjust", "resign_count", "resign_score", "pawn_value_endgame",
-    "knight_value_endgame", "bishop_value_endgame", "rook_value_endgame",
-    "queen_value_endgame", "king_value_endgame", "show_material_dif", "use_insuf_draw"};
+// The built-in value of every setting: what the definitions above start with and what
+// ResetSettings puts back.
+struct BuiltInValue {
+  int32_t *value;
+  int32_t builtIn;
+};
+static const BuiltInValue builtInValues[] = {
+    {&bookthinker, 0},
+    {&useResignValue, 1},
+    {&useResign, 0},
+    {&resignScore, 900},
+    {&resignCount, 3},
+    {&configuredTimeAdjust, 60},
+    {&middleValue[0], 140},
+    {&middleValue[1], 400},
+    {&middleValue[2], 400},
+    {&middleValue[3], 600},
+    {&middleValue[4], 1200},
+    {&middleValue[5], 3200},
+    {&endgameValue[0], 160},
+    {&endgameValue[1], 440},
+    {&endgameValue[2], 460},
+    {&endgameValue[3], 640},
+    {&endgameValue[4], 1200},
+    {&endgameValue[5], 3200},
+    {&castlingIncentiveValue, 80},
+    {&useDrawOfferValue, 1},
+    {&useDrawOffer, 0},
+    {&useInsufDraw, 0},
+    {&useKeepNew, 1},
+    {&useKeepBig1, 0},
+    {&useKeepBigAll, 0},
+    {&useKeepDeep, 0},
+    {&useKeepOld, 0},
+    {&showHashStats, 0},
+    {&showMaterialDif, 0},
+    {&requestedTtBits, 0},
+    {&hashSizeUnset, 1},
+};
 
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
+
+// Puts every setting back to its built-in value, as at the start of the process: the key
+// values, the last values kept for the switches, and no table size chosen.
+void ResetSettings() {
+  for (const BuiltInValue &row : builtInValues) *row.value = row.builtIn;
+}
 
 // The decimal conversion of a value: leading blanks, an optional sign, digits up to the first
 // other character; no digits give 0, and values beyond 32 bits are held at the nearest bound.
@@ -53,131 +91,132 @@ int32_t SettingValue(const char *text) {
   return (int32_t)v;
 }
 
+// A table size that the settings file and the start-up switches accept, in megabytes, with the
+// table-size exponent it chooses.
+struct TableSize {
+  int megabytes;
+  int bits;
+};
+static const TableSize tableSizes[] = {{3, 16},  {6, 17},  {12, 18}, {22, 20},
+                                       {32, 19}, {82, 22}, {164, 23}};
+
 // The table-size exponent of the supported sizes in megabytes, or 0 for any other size.
 int HashBitsForSize(int megabytes) {
-  switch (megabytes) {
-    case 3: return 16;
-    case 6: return 17;
-    case 12: return 18;
-    case 22: return 20;
-    case 32: return 19;
-    case 82: return 22;
-    case 164: return 23;
-    default: return 0;
-  }
+  for (const TableSize &size : tableSizes)
+    if (size.megabytes == megabytes) return size.bits;
+  return 0;
 }
 
-static void ValueLine(const char *format, int32_t v) {
-  if (v) printf(format, v);
+// How a key applies its value v.
+enum KeyRule {
+  KEY_VALUE,          // stored as given; announced when not 0
+  KEY_NONZERO_VALUE,  // stored and announced only when not 0; 0 keeps the current value
+  KEY_SWITCH,         // a value other than 0 switches the target on; 0 never switches it off
+  KEY_TABLE_SIZE      // a size in megabytes that chooses the table-size exponent
+};
+
+// One settings key: its spelling in the file, what it sets and how, and what it announces.
+// A gate silences the key while the gate value is 0, and then a KEY_NONZERO_VALUE key stores
+// nothing either. Example: after "* use_resign 0" useResignValue is 0, so "* resign_score 50"
+// changes nothing and "* resign_count 2" sets the count without a word.
+struct SettingKey {
+  const char *key;
+  KeyRule rule;
+  int32_t *target;
+  const char *line;         // printf format of the announcement, given v
+  int32_t *gate = nullptr;  // the key announces only while this value is not 0
+  int32_t *kept = nullptr;  // a switch keeps the last value given here
+  int32_t scale = 1;        // the value stored is v * scale
+  int32_t defaultMark = 0;  // when not 0, the announcement ends in " (default)" for this v
+};
+
+// Every known key with the rule that applies its value.
+static const SettingKey settingKeys[] = {
+    {"use_bookthinker", KEY_SWITCH, &bookthinker, "\n[morvala] using bookthinker selected\n"},
+    {.key = "use_resign", .rule = KEY_SWITCH, .target = &useResign,
+     .line = "\n[morvala] using resign selected\n", .kept = &useResignValue},
+    {"pawn_value", KEY_VALUE, &middleValue[0], "\n[morvala] pawn value   = %d\n"},
+    {"knight_value", KEY_VALUE, &middleValue[1], "\n[morvala] knight value = %d\n"},
+    {"bishop_value", KEY_VALUE, &middleValue[2], "\n[morvala] bishop value = %d\n"},
+    {"rook_value", KEY_VALUE, &middleValue[3], "\n[morvala] rook value   = %d\n"},
+    {"queen_value", KEY_VALUE, &middleValue[4], "\n[morvala] queen value  = %d\n"},
+    {"king_value", KEY_VALUE, &middleValue[5], "\n[morvala] king value   = %d\n"},
+    {"Use_New", KEY_VALUE, &useKeepNew, "\n[morvala] hashtable keep method = new\n"},
+    {"Use_Big1", KEY_VALUE, &useKeepBig1, "\n[morvala] hashtable keep method = big1\n"},
+    {"Use_BigAll", KEY_VALUE, &useKeepBigAll, "\n[morvala] hashtable keep method = bigall\n"},
+    {"Use_Deep", KEY_VALUE, &useKeepDeep, "\n[morvala] hashtable keep method = deep\n"},
+    {"Use_Old", KEY_VALUE, &useKeepOld, "\n[morvala] hashtable keep method = old\n"},
+    {"show_hash_stats", KEY_VALUE, &showHashStats, "\n[morvala] show hash stats       = yes\n"},
+    {"castling_incentive", KEY_VALUE, &castlingIncentiveValue, "\n[morvala] castle bonus = %d\n"},
+    {.key = "use_draw_offer", .rule = KEY_SWITCH, .target = &useDrawOffer,
+     .line = "\n[morvala] using offer-drw selected\n", .kept = &useDrawOfferValue},
+    {"use_hashsize", KEY_TABLE_SIZE, &requestedTtBits,
+     "\n[morvala] using hashsize %dmb selected\n"},
+    {.key = "time_adjust", .rule = KEY_NONZERO_VALUE, .target = &configuredTimeAdjust,
+     .line = "\n[morvala] time adjust  = %d", .defaultMark = 70},
+    {.key = "resign_count", .rule = KEY_VALUE, .target = &resignCount,
+     .line = "\n[morvala] resign count = %d", .gate = &useResignValue, .defaultMark = 3},
+    {.key = "resign_score", .rule = KEY_NONZERO_VALUE, .target = &resignScore,
+     .line = "\n[morvala] resign score = -%d", .gate = &useResignValue, .scale = 10,
+     .defaultMark = 900},
+    {"pawn_value_endgame", KEY_VALUE, &endgameValue[0], "\n[morvala] end pawn val   = %d\n"},
+    {"knight_value_endgame", KEY_VALUE, &endgameValue[1], "\n[morvala] end knight val = %d\n"},
+    {"bishop_value_endgame", KEY_VALUE, &endgameValue[2], "\n[morvala] end bishop val = %d\n"},
+    {"rook_value_endgame", KEY_VALUE, &endgameValue[3], "\n[morvala] end rook val   = %d\n"},
+    {"queen_value_endgame", KEY_VALUE, &endgameValue[4], "\n[morvala] end queen val  = %d\n"},
+    {"king_value_endgame", KEY_VALUE, &endgameValue[5], "\n[morvala] end king val   = %d\n"},
+    {"show_material_dif", KEY_VALUE, &showMaterialDif, "\n[morvala] show material diff   = yes\n"},
+    {"use_insuf_draw", KEY_SWITCH, &useInsufDraw, "\n[morvala] using insuf-drw selected\n"},
+};
+static_assert(sizeof settingKeys / sizeof settingKeys[0] == NR_KNOWN_KEYS);
+
+// The row of a key, compared case-sensitively, or null for an unknown key.
+static const SettingKey *FindKey(const char *key) {
+  for (const SettingKey &row : settingKeys)
+    if (!strcmp(key, row.key)) return &row;
+  return nullptr;
+}
+
+// Prints a row's announcement of v, with the default mark where the row has one.
+static void Announce(const SettingKey &row, int32_t v) {
+  printf(row.line, v);
+  if (row.defaultMark) printf(v == row.defaultMark ? " (default)\n" : "\n");
 }
 
 // Applies one key with its value text; unknown keys, and known keys without a value (null),
 // change nothing.
 void ApplyKey(const char *key, const char *value) {
-  if (!value) return;
+  const SettingKey *row = FindKey(key);
+  if (!row || !value) return;
   int32_t v = SettingValue(value);
-  static const char *const middleKeys[6] = {"pawn_value", "knight_value", "bishop_value",
-                                            "rook_value", "queen_value", "king_value"};
-  static const char *const middleLines[6] = {
-      "\n[morvala] pawn value   = %d\n", "\n[morvala] knight value = %d\n",
-      "\n[morvala] bishop value = %d\n", "\n[morvala] rook value   = %d\n",
-      "\n[morvala] queen value  = %d\n", "\n[morvala] king value   = %d\n"};
-  static const char *const endKeys[6] = {"pawn_value_endgame", "knight_value_endgame",
-                                         "bishop_value_endgame", "rook_value_endgame",
-                                         "queen_value_endgame", "king_value_endgame"};
-  static const char *const endLines[6] = {
-      "\n[morvala] end pawn val   = %d\n", "\n[morvala] end knight val = %d\n",
-      "\n[morvala] end bishop val = %d\n", "\n[morvala] end rook val   = %d\n",
-      "\n[morvala] end queen val  = %d\n", "\n[morvala] end king val   = %d\n"};
-  if (!strcmp(key, "use_bookthinker")) {
-    if (v) {
-      bookthinker = 1;
-      printf("\n[morvala] using bookthinker selected\n");
-    }
-  } else if (!strcmp(key, "use_resign")) {
-    useResignValue = v;
-    if (v) {
-      useResign = 1;
-      printf("\n[morvala] using resign selected\n");
-    }
-  } else if (!strcmp(key, "resign_score")) {
-    if (v && useResignValue) {
-      resignScore = v * 10;
-      printf("\n[morvala] resign score = -%d", v);
-      printf(v == 900 ? " (default)\n" : "\n");
-    }
-  } else if (!strcmp(key, "resign_count")) {
-    resignCount = v;
-    if (v && useResignValue) {
-      printf("\n[morvala] resign count = %d", v);
-      printf(v == 3 ? " (default)\n" : "\n");
-    }
-  } else if (!strcmp(key, "time_adjust")) {
-    if (v) {
-      configuredTimeAdjust = v;
-      printf("\n[morvala] time adjust  = %d", v);
-      printf(v == 70 ? " (default)\n" : "\n");
-    }
-  } else if (!strcmp(key, "castling_incentive")) {
-    castlingIncentiveValue = v;
-    ValueLine("\n[morvala] castle bonus = %d\n", v);
-  } else if (!strcmp(key, "use_draw_offer")) {
-    useDrawOfferValue = v;
-    if (v) {
-      useDrawOffer = 1;
-      printf("\n[morvala] using offer-drw selected\n");
-    }
-  } else if (!strcmp(key, "use_insuf_draw")) {
-    if (v) {
-      useInsufDraw = 1;
-      printf("\n[morvala] using insuf-drw selected\n");
-    }
-  } else if (!strcmp(key, "use_hashsize")) {
-    if (v) {
-      printf("\n[morvala] using hashsize %dmb selected\n", v);
-      int bits = HashBitsForSize(v);
-      if (bits) {
-        requestedTtBits = bits;
+  bool open = !row->gate || *row->gate;
+  switch (row->rule) {
+    case KEY_VALUE:
+      *row->target = v;
+      if (v && open) Announce(*row, v);
+      break;
+    case KEY_NONZERO_VALUE:
+      if (!v || !open) break;
+      *row->target = v * row->scale;
+      Announce(*row, v);
+      break;
+    case KEY_SWITCH:
+      if (row->kept) *row->kept = v;
+      if (!v) break;
+      *row->target = 1;
+      Announce(*row, v);
+      break;
+    case KEY_TABLE_SIZE:
+      if (!v) break;
+      Announce(*row, v);
+      if (int bits = HashBitsForSize(v)) {
+        *row->target = bits;
         hashSizeUnset = 0;
       } else {
         printf("[morvala] hash size selected not supported\n");
         printf("[morvala] using default 32mb hash size\n");
       }
-    }
-  } else if (!strcmp(key, "Use_New")) {
-    useKeepNew = v;
-    ValueLine("\n[morvala] hashtable keep method = new\n", v);
-  } else if (!strcmp(key, "Use_Big1")) {
-    useKeepBig1 = v;
-    ValueLine("\n[morvala] hashtable keep method = big1\n", v);
-  } else if (!strcmp(key, "Use_BigAll")) {
-    useKeepBigAll = v;
-    ValueLine("\n[morvala] hashtable keep method = bigall\n", v);
-  } else if (!strcmp(key, "Use_Deep")) {
-    useKeepDeep = v;
-    ValueLine("\n[morvala] hashtable keep method = deep\n", v);
-  } else if (!strcmp(key, "Use_Old")) {
-    useKeepOld = v;
-    ValueLine("\n[morvala] hashtable keep method = old\n", v);
-  } else if (!strcmp(key, "show_hash_stats")) {
-    showHashStats = v;
-    if (v) printf("\n[morvala] show hash stats       = yes\n");
-  } else if (!strcmp(key, "show_material_dif")) {
-    showMaterialDif = v;
-    if (v) printf("\n[morvala] show material diff   = yes\n");
-  } else {
-    for (int i = 0; i < 6; i++) {
-      if (!strcmp(key, middleKeys[i])) {
-        middleValue[i] = v;
-        ValueLine(middleLines[i], v);
-        return;
-      }
-      if (!strcmp(key, endKeys[i])) {
-        endgameValue[i] = v;
-        ValueLine(endLines[i], v);
-        return;
-      }
-    }
+      break;
   }
 }
 
@@ -213,24 +252,14 @@ void ReadSettings(const char *fileName) {
   printf("\n%s found. Loading values....   \n\n", fileName);
   static char key[MAX_KEY_LENGTH + 1];
   static char value[MAX_VALUE_LENGTH + 1];
-  bool given[NR_KNOWN_KEYS] = {};
   int c;
   while ((c = fgetc(file)) != EOF) {
     if (c != '*') continue;
     bool keyTooLong = false, valueTooLong = false;
     if (!ReadWord(file, key, MAX_KEY_LENGTH, &keyTooLong)) break;
     if (!ReadWord(file, value, MAX_VALUE_LENGTH, &valueTooLong)) break;
-    if (keyTooLong || valueTooLong) continue;
-    for (int i = 0; i < NR_KNOWN_KEYS; i++) {
-      if (!strcmp(key, knownKeys[i])) {
-        ApplyKey(key, value);
-        given[i] = true;
-        break;
-      }
-    }
+    if (!keyTooLong && !valueTooLong) ApplyKey(key, value);
   }
   printf("\ndone. \n\n");
-  for (int i = 0; i < NR_KNOWN_KEYS; i++)
-    if (!given[i]) ApplyKey(knownKeys[i], nullptr);
   fclose(file);
 }

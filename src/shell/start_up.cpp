@@ -28,22 +28,21 @@ static void InterruptHandler(int signalNumber) { signal(signalNumber, InterruptH
 
 void InstallInterruptHandler() { signal(SIGINT, InterruptHandler); }
 
-// Each switch fixes the table size; the argument after a switch is skipped unseen, anything
-// else is ignored, and the last switch wins.
+// A switch "-hash-N", N one of the table sizes the settings file's use_hashsize accepts and
+// spelled as %d spells it, fixes the table size; the argument after a switch is skipped
+// unseen, anything else is ignored, and the last switch wins.
 void HandleArguments(int argc, char **argv) {
-  static const char *const switches[7] = {"-hash-3",  "-hash-6",  "-hash-12", "-hash-22",
-                                          "-hash-32", "-hash-82", "-hash-164"};
-  static const int exponents[7] = {16, 17, 18, 20, 19, 22, 23};
   for (int i = 1; i < argc; i++) {
-    for (int k = 0; k < 7; k++) {
-      if (!strcmp(argv[i], switches[k])) {
-        hashSizeUnset = 0;
-        requestedTtBits = exponents[k];
-        nrTtBits = (uint8_t)exponents[k];
-        i++;
-        break;
-      }
-    }
+    if (strncmp(argv[i], "-hash-", 6)) continue;
+    int32_t megabytes = SettingValue(argv[i] + 6);
+    char spelled[24];
+    snprintf(spelled, sizeof spelled, "-hash-%d", (int)megabytes);
+    int bits = HashBitsForSize(megabytes);
+    if (strcmp(argv[i], spelled) || !bits) continue;  // "-hash-03" or "-hash-40": no switch
+    hashSizeUnset = 0;
+    requestedTtBits = bits;
+    nrTtBits = (uint8_t)bits;
+    i++;  // the next argument goes unseen
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,29 +13,60 @@
 #include "board/make_move.h"
 #include "support.h"
 
-// Every key in drawing order: per file a..h, per rank 1..8, the twelve piece keys (pawn White,
-// pawn Black, knight White, ... king Black), then the file's en-passant key; after the files
-// the side-to-move key and the castling keys White short, White long, Black short, Black long.
+// Every key in drawing order, as DrawKeys lists them.
 static std::vector<HashKey *> KeysInDrawingOrder() {
-  HashKey(*tables[6])[153] = {pawnHashTable, knightHashTable, bishopHashTable,
-                              rookHashTable, queenHashTable, kingHashTable};
   std::vector<HashKey *> keys;
-  for (int file = 1; file <= 8; file++) {
-    for (int rank = 1; rank <= 8; rank++) {
-      Square s = MakeSquare(file, rank);
-      for (int type = 0; type < 6; type++) {
-        keys.push_back(&tables[type][WHITE][s]);
-        keys.push_back(&tables[type][BLACK][s]);
-      }
-    }
-    keys.push_back(&enPassantHashTable[file]);
-  }
-  keys.push_back(&movedHash);
-  keys.push_back(&castlingHashTable[WHITE][0]);
-  keys.push_back(&castlingHashTable[WHITE][1]);
-  keys.push_back(&castlingHashTable[BLACK][0]);
-  keys.push_back(&castlingHashTable[BLACK][1]);
+  for (const KeySlot &slot : keySlots) keys.push_back(slot.key);
   return keys;
+}
+
+// The drawing order: per file a..h, per rank 1..8, the twelve piece keys (pawn White, pawn
+// Black, knight White, ... king Black), then the file's en-passant key; after the files the
+// side-to-move key and the castling keys White short, White long, Black short, Black long.
+TEST(Keys, SlotsListEveryKeyOnceInDrawingOrder) {
+  DrawKeys(0);
+  std::set<HashKey *> every;
+  HashKey(*tables[6])[153] = {pawnHashTable, knightHashTable, bishopHashTable,
+                              rookHashTable, queenHashTable,  kingHashTable};
+  for (auto table : tables)
+    for (int colour : {WHITE, BLACK})
+      for (int file = 1; file <= 8; file++)
+        for (int rank = 1; rank <= 8; rank++) every.insert(&table[colour][MakeSquare(file, rank)]);
+  for (int file = 1; file <= 8; file++) every.insert(&enPassantHashTable[file]);
+  every.insert(&movedHash);
+  for (int colour : {WHITE, BLACK})
+    for (int side = 0; side < 2; side++) every.insert(&castlingHashTable[colour][side]);
+  std::vector<HashKey *> keys = KeysInDrawingOrder();
+  ASSERT_EQ(keys.size(), 781u);
+  EXPECT_EQ(std::set<HashKey *>(keys.begin(), keys.end()), every);
+  struct Place {
+    int slot;
+    HashKey *key;
+    const char *name;  // as the uniqueness report writes it
+  } places[] = {
+      {0, &pawnHashTable[WHITE][SquareNamed("a1")], "pawnHashTable[ White ][ a1 ]"},
+      {1, &pawnHashTable[BLACK][SquareNamed("a1")], "pawnHashTable[ Black ][ a1 ]"},
+      {2, &knightHashTable[WHITE][SquareNamed("a1")], "knightHashTable[ White ][ a1 ]"},
+      {11, &kingHashTable[BLACK][SquareNamed("a1")], "kingHashTable[ Black ][ a1 ]"},
+      {12, &pawnHashTable[WHITE][SquareNamed("a2")], "pawnHashTable[ White ][ a2 ]"},
+      {96, &enPassantHashTable[1], "enPassantHashTable[ A ]"},
+      {97, &pawnHashTable[WHITE][SquareNamed("b1")], "pawnHashTable[ White ][ b1 ]"},
+      {774, &kingHashTable[BLACK][SquareNamed("h8")], "kingHashTable[ Black ][ h8 ]"},
+      {775, &enPassantHashTable[8], "enPassantHashTable[ H ]"},
+      {776, &movedHash, "movedHash"},
+      {777, &castlingHashTable[WHITE][0], "castlingHashTable[ White ][ 0 ]"},
+      {778, &castlingHashTable[WHITE][1], "castlingHashTable[ White ][ 1 ]"},
+      {779, &castlingHashTable[BLACK][0], "castlingHashTable[ Black ][ 0 ]"},
+      {780, &castlingHashTable[BLACK][1], "castlingHashTable[ Black ][ 1 ]"},
+  };
+  for (const Place &p : places) {
+    const KeySlot &slot = keySlots[p.slot];
+    EXPECT_EQ(slot.key, p.key) << "slot " << p.slot;
+    std::string name = slot.table;
+    if (slot.colour) name += std::string("[ ") + slot.colour + " ]";
+    if (slot.index[0]) name += std::string("[ ") + slot.index + " ]";
+    EXPECT_EQ(name, p.name) << "slot " << p.slot;
+  }
 }
 
 static void SeedOracle(unsigned short x[3], uint32_t seed) {

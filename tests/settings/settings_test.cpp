@@ -12,51 +12,58 @@
 #include "search/time_control.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "tables/transposition.h"
 
 namespace {
 
-// Every value the settings own, saved when created and put back when destroyed.
-struct SettingsState {
-  std::vector<int32_t *> values;
-  std::vector<int32_t> saved;
-  SettingsState() {
-    values = {&bookthinker,
-              &useResignValue,
-              &useResign,
-              &resignScore,
-              &resignCount,
-              &configuredTimeAdjust,
-              &castlingIncentiveValue,
-              &useDrawOfferValue,
-              &useDrawOffer,
-              &useInsufDraw,
-              &useKeepNew,
-              &useKeepBig1,
-              &useKeepBigAll,
-              &useKeepDeep,
-              &useKeepOld,
-              &showHashStats,
-              &showMaterialDif,
-              &requestedTtBits,
-              &hashSizeUnset};
-    for (int i = 0; i < 6; i++) {
-      values.push_back(&middleValue[i]);
-      values.push_back(&endgameValue[i]);
-    }
-    for (int32_t *v : values) saved.push_back(*v);
-  }
-  void Restore() {
-    for (size_t i = 0; i < values.size(); i++) *values[i] = saved[i];
-  }
-  // Names the values that differ from the saved ones (by position in `values`).
-  std::string Changed() const {
-    std::string changed;
-    for (size_t i = 0; i < values.size(); i++)
-      if (*values[i] != saved[i]) changed += std::to_string(i) + " ";
-    return changed;
-  }
-  ~SettingsState() { Restore(); }
+// Every settings global with its built-in value: the defaults of the README's table of keys
+// (resign_score's 90 stored times 10), the kept switch values 1, and no table size chosen.
+struct BuiltIn {
+  const char *name;
+  int32_t *value;
+  int32_t builtIn;
 };
+const BuiltIn builtIns[] = {
+    {"bookthinker", &bookthinker, 0},
+    {"useResignValue", &useResignValue, 1},
+    {"useResign", &useResign, 0},
+    {"resignScore", &resignScore, 900},
+    {"resignCount", &resignCount, 3},
+    {"configuredTimeAdjust", &configuredTimeAdjust, 60},
+    {"middle pawn", &middleValue[0], 140},
+    {"middle knight", &middleValue[1], 400},
+    {"middle bishop", &middleValue[2], 400},
+    {"middle rook", &middleValue[3], 600},
+    {"middle queen", &middleValue[4], 1200},
+    {"middle king", &middleValue[5], 3200},
+    {"endgame pawn", &endgameValue[0], 160},
+    {"endgame knight", &endgameValue[1], 440},
+    {"endgame bishop", &endgameValue[2], 460},
+    {"endgame rook", &endgameValue[3], 640},
+    {"endgame queen", &endgameValue[4], 1200},
+    {"endgame king", &endgameValue[5], 3200},
+    {"castlingIncentiveValue", &castlingIncentiveValue, 80},
+    {"useDrawOfferValue", &useDrawOfferValue, 1},
+    {"useDrawOffer", &useDrawOffer, 0},
+    {"useInsufDraw", &useInsufDraw, 0},
+    {"useKeepNew", &useKeepNew, 1},
+    {"useKeepBig1", &useKeepBig1, 0},
+    {"useKeepBigAll", &useKeepBigAll, 0},
+    {"useKeepDeep", &useKeepDeep, 0},
+    {"useKeepOld", &useKeepOld, 0},
+    {"showHashStats", &showHashStats, 0},
+    {"showMaterialDif", &showMaterialDif, 0},
+    {"requestedTtBits", &requestedTtBits, 0},
+    {"hashSizeUnset", &hashSizeUnset, 1},
+};
+
+// Names the settings that do not hold their built-in values, in the order above.
+std::string NotBuiltIn() {
+  std::string names;
+  for (const BuiltIn &b : builtIns)
+    if (*b.value != b.builtIn) names += std::string(b.name) + " ";
+  return names;
+}
 
 std::string Apply(const char *key, const char *value) {
   testing::internal::CaptureStdout();
@@ -93,7 +100,14 @@ std::string SettingsPart(const std::string &out) {
 
 }  // namespace
 
-TEST(Settings, EveryKeyIsAnnouncedInFileOrder) {
+// The settings are process-wide: every test starts and ends with the built-in values.
+class Settings : public testing::Test {
+ protected:
+  void SetUp() override { ResetSettings(); }
+  void TearDown() override { ResetSettings(); }
+};
+
+TEST_F(Settings, EveryKeyIsAnnouncedInFileOrder) {
   std::string out = RunEngineWithSettings(
       "xboard\nnew\nquit\n",
       "MorVala settings. Anything without a star is a comment.\n"
@@ -140,8 +154,7 @@ TEST(Settings, EveryKeyIsAnnouncedInFileOrder) {
   EXPECT_TRUE(Contains(out, "\nKeepmethod   : New\n")) << out;
 }
 
-TEST(Settings, EachKeySetsItsValue) {
-  SettingsState state;
+TEST_F(Settings, EachKeySetsItsValue) {
   const int32_t unset = 12345;  // what the target holds before the key is applied
   struct Case {
     const char *key;
@@ -206,10 +219,8 @@ TEST(Settings, EachKeySetsItsValue) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.value);
-    state.Restore();
+    ResetSettings();
     *c.target = unset;
-    hashSizeUnset = 1;
-    useResignValue = 1;
     EXPECT_EQ(Apply(c.key, c.value), c.message);
     EXPECT_EQ(*c.target, c.expected);
     if (c.second) {
@@ -218,8 +229,25 @@ TEST(Settings, EachKeySetsItsValue) {
   }
 }
 
-TEST(Settings, ResignScoreAndCountDependOnTheKeptUseResign) {
-  SettingsState state;
+TEST_F(Settings, ResetPutsEverySettingBackToItsBuiltInValue) {
+  EXPECT_EQ(NotBuiltIn(), "");
+  // A file that moves every setting off its built-in value, the kept switch values included.
+  ReadText(
+      "* use_bookthinker 1 * use_resign 5 * resign_score 50 * resign_count 4 * time_adjust 70\n"
+      "* pawn_value 150 * knight_value 410 * bishop_value 420 * rook_value 610\n"
+      "* queen_value 1210 * king_value 3300 * pawn_value_endgame 170\n"
+      "* knight_value_endgame 450 * bishop_value_endgame 470 * rook_value_endgame 650\n"
+      "* queen_value_endgame 1250 * king_value_endgame 3250 * castling_incentive 90\n"
+      "* use_draw_offer 2 * use_insuf_draw 1 * Use_New 0 * Use_Big1 1 * Use_BigAll 1\n"
+      "* Use_Deep 1 * Use_Old 1 * show_hash_stats 1 * show_material_dif 1 * use_hashsize 82\n");
+  std::string every;
+  for (const BuiltIn &b : builtIns) every += std::string(b.name) + " ";
+  EXPECT_EQ(NotBuiltIn(), every);
+  ResetSettings();
+  EXPECT_EQ(NotBuiltIn(), "");
+}
+
+TEST_F(Settings, ResignScoreAndCountDependOnTheKeptUseResign) {
   struct Case {
     const char *name;
     std::string file;
@@ -242,10 +270,7 @@ TEST(Settings, ResignScoreAndCountDependOnTheKeptUseResign) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    state.Restore();
-    useResignValue = 1;
-    resignScore = 900;
-    resignCount = 3;
+    ResetSettings();
     std::string path;
     std::string out = ReadText(c.file, &path);
     EXPECT_EQ(out, Found(path) + c.messages + done);
@@ -254,8 +279,7 @@ TEST(Settings, ResignScoreAndCountDependOnTheKeptUseResign) {
   }
 }
 
-TEST(Settings, TheReaderFindsKeysAfterStarsOnly) {
-  SettingsState state;
+TEST_F(Settings, TheReaderFindsKeysAfterStarsOnly) {
   struct Case {
     const char *name;
     std::string file;
@@ -283,9 +307,7 @@ TEST(Settings, TheReaderFindsKeysAfterStarsOnly) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    state.Restore();
-    middleValue[0] = 140;
-    middleValue[1] = 400;
+    ResetSettings();
     std::string path;
     std::string out = ReadText(c.file, &path);
     EXPECT_EQ(out, Found(path) + c.messages + done);
@@ -293,18 +315,17 @@ TEST(Settings, TheReaderFindsKeysAfterStarsOnly) {
     EXPECT_EQ(middleValue[1], c.knight < 0 ? 400 : c.knight);
   }
   // Comments change nothing at all, and neither does a missing file.
-  state.Restore();
+  ResetSettings();
   ReadText("just words, pawn_value 1, use_resign 1\n");
-  EXPECT_EQ(state.Changed(), "");
+  EXPECT_EQ(NotBuiltIn(), "");
   testing::internal::CaptureStdout();
   ReadSettings("/nonexistent/morvala.ini");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nNo /nonexistent/morvala.ini file found - setting internal default values.\n\n");
-  EXPECT_EQ(state.Changed(), "");
+  EXPECT_EQ(NotBuiltIn(), "");
 }
 
-TEST(Settings, OversizeKeysAndValuesAreSkipped) {
-  SettingsState state;
+TEST_F(Settings, OversizeKeysAndValuesAreSkipped) {
   const std::string digits3999 = std::string(3996, '0') + "123";
   struct Case {
     const char *name;
@@ -327,8 +348,7 @@ TEST(Settings, OversizeKeysAndValuesAreSkipped) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    state.Restore();
-    middleValue[0] = 140;
+    ResetSettings();
     std::string path;
     std::string out = ReadText(c.file, &path);
     EXPECT_EQ(out, Found(path) + c.messages + done);
@@ -337,7 +357,7 @@ TEST(Settings, OversizeKeysAndValuesAreSkipped) {
   }
 }
 
-TEST(Settings, HashSizeChoosesTheTableAndLocksOutMemory) {
+TEST_F(Settings, HashSizeChoosesTheTableAndLocksOutMemory) {
   struct Case {
     const char *name;
     std::vector<std::string> args;
@@ -376,10 +396,54 @@ TEST(Settings, HashSizeChoosesTheTableAndLocksOutMemory) {
   }
 }
 
-TEST(Settings, TimeAdjustReachesEveryNewGame) {
+namespace {
+
+// The exponent the settings and switches have chosen, 0 while no size is chosen.
+int32_t ChosenBits() { return hashSizeUnset ? 0 : requestedTtBits; }
+
+// Runs the start-up switch handling on the program name and `arguments`.
+void HandleSwitches(std::vector<std::string> arguments) {
+  std::string program = "morvala";
+  std::vector<char *> argv = {program.data()};
+  for (std::string &a : arguments) argv.push_back(a.data());
+  HandleArguments((int)argv.size(), argv.data());
+}
+
+}  // namespace
+
+TEST_F(Settings, SwitchesAndTheHashSizeKeyAcceptTheSameSizes) {
+  uint8_t savedBits = nrTtBits;
+  std::vector<int> accepted;
+  for (int megabytes = -3; megabytes <= 300; megabytes++) {
+    SCOPED_TRACE(megabytes);
+    std::string size = std::to_string(megabytes);
+    ResetSettings();
+    Apply("use_hashsize", size.c_str());
+    int32_t byKey = ChosenBits();
+    ResetSettings();
+    HandleSwitches({"-hash-" + size});
+    EXPECT_EQ(ChosenBits(), byKey);
+    if (byKey) {
+      accepted.push_back(megabytes);
+      EXPECT_EQ(nrTtBits, byKey);
+    }
+  }
+  EXPECT_EQ(accepted, (std::vector<int>{3, 6, 12, 22, 32, 82, 164}));
+  // A switch is spelled exactly; near misses are ignored like any other argument.
+  static const char *const nearMisses[] = {"-hash-03", "-hash-+3", "-hash- 3", "-hash-3 ",
+                                           "-hash-3.0", "-hash-",  "-hash-0x3", "-hash-3-",
+                                           "-hash-99999999999999999999"};
+  for (const char *argument : nearMisses) {
+    ResetSettings();
+    HandleSwitches({argument});
+    EXPECT_EQ(ChosenBits(), 0) << argument;
+  }
+  nrTtBits = savedBits;
+}
+
+TEST_F(Settings, TimeAdjustReachesEveryNewGame) {
   // Game initialisation copies the configured adjustment; the clock commands then add to the
   // game's copy only.
-  SettingsState state;
   int32_t savedAdjust = timeAdjust, savedLevel = levelMoves, savedOtim = otimUnits;
   std::string dir = MakeTempDir();
   WriteFile(dir, "morvala.ini", "* time_adjust 100\n");
@@ -424,7 +488,7 @@ std::string Exchange(InteractiveEngine &engine, const std::string &text,
 
 }  // namespace
 
-TEST(Settings, EveryNewGameReadsTheFileAgain) {
+TEST_F(Settings, EveryNewGameReadsTheFileAgain) {
   std::string dir = MakeTempDir();
   WriteFile(dir, "morvala.ini", "* pawn_value 100\n");
   InteractiveEngine engine;
