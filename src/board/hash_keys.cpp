@@ -7,12 +7,12 @@
 
 #include "board/board.h"
 
-HashKey pawnHashTable[2][153];
-HashKey knightHashTable[2][153];
-HashKey bishopHashTable[2][153];
-HashKey rookHashTable[2][153];
-HashKey queenHashTable[2][153];
-HashKey kingHashTable[2][153];
+HashKey pawnHashTable[2][SQUARE_TABLE];
+HashKey knightHashTable[2][SQUARE_TABLE];
+HashKey bishopHashTable[2][SQUARE_TABLE];
+HashKey rookHashTable[2][SQUARE_TABLE];
+HashKey queenHashTable[2][SQUARE_TABLE];
+HashKey kingHashTable[2][SQUARE_TABLE];
 HashKey enPassantHashTable[9];
 HashKey castlingHashTable[2][2];
 HashKey movedHash;

@@ -5,6 +5,8 @@
 // includes
 #include <cstdint>
 
+#include "board/squares.h"
+
 // constants
 constexpr int NR_HASH_KEYS = 781;  // 12 piece keys on 64 squares, 8 files, the side, 4 castlings
 
@@ -25,12 +27,12 @@ struct KeySlot {
 };
 
 // global state
-extern HashKey pawnHashTable[2][153];     // [colour][square]; only board squares hold keys
-extern HashKey knightHashTable[2][153];
-extern HashKey bishopHashTable[2][153];
-extern HashKey rookHashTable[2][153];
-extern HashKey queenHashTable[2][153];
-extern HashKey kingHashTable[2][153];
+extern HashKey pawnHashTable[2][SQUARE_TABLE];     // [colour][square]; only board squares hold keys
+extern HashKey knightHashTable[2][SQUARE_TABLE];
+extern HashKey bishopHashTable[2][SQUARE_TABLE];
+extern HashKey rookHashTable[2][SQUARE_TABLE];
+extern HashKey queenHashTable[2][SQUARE_TABLE];
+extern HashKey kingHashTable[2][SQUARE_TABLE];
 extern HashKey enPassantHashTable[9];     // [file 1..8]
 extern HashKey castlingHashTable[2][2];   // [colour][0 short, 1 long]
 extern HashKey movedHash;                 // toggled by every move

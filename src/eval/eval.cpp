@@ -43,6 +43,18 @@ void InitSourceTables() {
   }
 }
 
+// The evaluation of a new process: middle-game phase, the bishop-pair bonus on, pawns not yet
+// doubled, the quiet capture bonus, and the piece values taken from the settings.
+void ResetEvalState() {
+  endgameFlag = 0;
+  bishopPairBonus = 1;
+  pawnValuesDoubled = 0;
+  captureBonus = 30;
+  InitSourceTables();
+  TakePieceValues();
+  SetPieceValues();
+}
+
 // Copies the settings' piece values into the evaluation's own; pawns stay doubled once they
 // have been doubled in this process.
 void TakePieceValues() {

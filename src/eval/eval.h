@@ -28,6 +28,7 @@ extern int16_t kingTableEnd[SQUARE_TABLE];
 
 // operations
 void InitSourceTables();
+void ResetEvalState();
 void TakePieceValues();
 void SetPieceValues();
 void RefreshEvalState(uint8_t engineColour);

@@ -26,7 +26,7 @@ static std::vector<HashKey *> KeysInDrawingOrder() {
 TEST(Keys, SlotsListEveryKeyOnceInDrawingOrder) {
   DrawKeys(0);
   std::set<HashKey *> every;
-  HashKey(*tables[6])[153] = {pawnHashTable, knightHashTable, bishopHashTable,
+  HashKey(*tables[6])[SQUARE_TABLE] = {pawnHashTable, knightHashTable, bishopHashTable,
                               rookHashTable, queenHashTable,  kingHashTable};
   for (auto table : tables)
     for (int colour : {WHITE, BLACK})
@@ -225,7 +225,7 @@ TEST(Keys, StartPositionKeyIsItsPiecesAndCastlingRights) {
       char letter = ranks[r][file - 1];
       if (letter == '.') continue;
       int colour = letter < 'a' ? WHITE : BLACK;
-      HashKey(*table)[153] = nullptr;
+      HashKey(*table)[SQUARE_TABLE] = nullptr;
       switch (letter | 0x20) {
         case 'p': table = pawnHashTable; break;
         case 'n': table = knightHashTable; break;

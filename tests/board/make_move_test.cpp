@@ -115,7 +115,6 @@ TEST(MakeMove, CastlingMovesTheRookAndAddsTheIncentive) {
        -81, -40},
   };
   InitBoardForTests();
-  int32_t savedIncentive = castlingIncentive;
   for (const CastlingCase &c : cases) {
     SetUpPositionWithTables(c.fen);
     castlingIncentive = c.incentive;
@@ -141,7 +140,7 @@ TEST(MakeMove, CastlingMovesTheRookAndAddsTheIncentive) {
     EXPECT_EQ(board[SquareNamed(c.rookTo)], 0) << c.what;
     EXPECT_TRUE(BoardIsConsistent()) << c.what;
   }
-  castlingIncentive = savedIncentive;
+  ResetEvalState();  // the built-in incentive again
 }
 
 struct CaptureCase {
@@ -170,7 +169,6 @@ TEST(MakeMove, CapturesChargeTheVictimsSums) {
        true},
   };
   InitBoardForTests();
-  int32_t savedBonus = captureBonus;
   for (const CaptureCase &c : cases) {
     SetUpPositionWithTables(c.fen);
     captureBonus = c.bonus;
@@ -199,7 +197,7 @@ TEST(MakeMove, CapturesChargeTheVictimsSums) {
     EXPECT_EQ(board[SquareNamed(c.from)], mover) << c.what;
     EXPECT_TRUE(BoardIsConsistent()) << c.what;
   }
-  captureBonus = savedBonus;
+  ResetEvalState();  // the built-in capture bonus again
 }
 
 TEST(MakeMove, GameRecordKeepsTheTextOfAMoveMadeAgain) {

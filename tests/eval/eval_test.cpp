@@ -12,38 +12,18 @@
 #include "settings/settings.h"
 #include "support.h"
 
-// The evaluation state is process-wide: every test starts from the defaults and puts back what
-// it found.
+// The evaluation state is process-wide: every test starts from the built-in values and leaves
+// them behind.
 class Eval : public testing::Test {
  protected:
   void SetUp() override {
-    saved.endgame = endgameFlag;
-    saved.bishopPair = bishopPairBonus;
-    saved.doubled = pawnValuesDoubled;
-    saved.bonus = captureBonus;
-    memcpy(saved.middle, middleValue, sizeof saved.middle);
-    memcpy(saved.end, endgameValue, sizeof saved.end);
-    endgameFlag = 0;
-    bishopPairBonus = 1;
-    pawnValuesDoubled = 0;
-    captureBonus = 30;
-    static const int32_t middle[6] = {140, 400, 400, 600, 1200, 3200};
-    static const int32_t end[6] = {160, 440, 460, 640, 1200, 3200};
-    memcpy(middleValue, middle, sizeof middle);
-    memcpy(endgameValue, end, sizeof end);
-    TakePieceValues();
+    ResetSettings();
+    ResetEvalState();
     InitBoardForTests();
   }
   void TearDown() override {
-    endgameFlag = saved.endgame;
-    bishopPairBonus = saved.bishopPair;
-    pawnValuesDoubled = saved.doubled;
-    captureBonus = saved.bonus;
-    memcpy(middleValue, saved.middle, sizeof saved.middle);
-    memcpy(endgameValue, saved.end, sizeof saved.end);
-    InitSourceTables();
-    TakePieceValues();
-    SetPieceValues();
+    ResetSettings();
+    ResetEvalState();
   }
   // PrepareEvalTables writes an empty line between the two colours' sums.
   static void Prepare() {
@@ -51,12 +31,6 @@ class Eval : public testing::Test {
     PrepareEvalTables();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
   }
-  struct {
-    int endgame, bishopPair, doubled;
-    int32_t bonus;
-    uint8_t engine;
-    int32_t middle[6], end[6];
-  } saved;
 };
 
 struct SpotValue {

@@ -27,37 +27,13 @@ std::string AfterHandshake(const std::string &out) {
   return at == std::string::npos ? "" : out.substr(at + strlen(handshakeReply));
 }
 
-// Saves the values the command loop reads and writes, and puts them back afterwards, so that
-// the loop can run inside the test process.
+// Puts the shell, the clock and the settings back to their process-start values when a test
+// that runs this process's command loop ends.
 struct LoopState {
-  int force = forceMode, xboard = xboardMode, ics = icsMode, analyze = analyzeMode, posting = post;
-  int pending = drawOfferPending;
-  uint8_t side = engineSide;
-  int32_t budget = timeBudgetMs, units = timeUnits, otim = otimUnits, lead = leadBonus;
-  int32_t factor = movesFactor, adjust = timeAdjust, level = levelMoves, moves = moveCount;
-  int32_t bits = requestedTtBits, unset = hashSizeUnset;
-  int8_t depth = maxDepth;
-  int16_t score = lastScore;
   ~LoopState() {
-    forceMode = force;
-    xboardMode = xboard;
-    icsMode = ics;
-    analyzeMode = analyze;
-    post = posting;
-    drawOfferPending = pending;
-    engineSide = side;
-    timeBudgetMs = budget;
-    timeUnits = units;
-    otimUnits = otim;
-    leadBonus = lead;
-    movesFactor = factor;
-    timeAdjust = adjust;
-    levelMoves = level;
-    moveCount = moves;
-    requestedTtBits = bits;
-    hashSizeUnset = unset;
-    maxDepth = depth;
-    lastScore = score;
+    ResetShellState();
+    ResetClock();
+    ResetSettings();
   }
 };
 

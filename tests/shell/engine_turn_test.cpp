@@ -222,38 +222,10 @@ TEST(EngineTurn, DepthZeroLeavesTheEngineWaitingInForceMode) {
 // limit runs no iteration and leaves the score as set, and the first ordered move is played.
 class EngineTurnPolicy : public testing::Test {
  protected:
-  void SetUp() override {
-    saved = {moveCount,       lastScore,  drawOfferPending, useDrawOffer,
-             maxDepth,        icsMode,    useResign,        insufficientMaterial,
-             showMaterialDif, engineSide, forceMode,        moveNowFlag};
-  }
   void TearDown() override {
-    moveCount = saved.moveCount;
-    lastScore = saved.lastScore;
-    drawOfferPending = saved.drawOfferPending;
-    useDrawOffer = saved.useDrawOffer;
-    maxDepth = saved.maxDepth;
-    icsMode = saved.icsMode;
-    useResign = saved.useResign;
-    insufficientMaterial = saved.insufficientMaterial;
-    showMaterialDif = saved.showMaterialDif;
-    engineSide = saved.engineSide;
-    forceMode = saved.forceMode;
-    moveNowFlag = saved.moveNowFlag;
+    ResetShellState();
+    ResetSettings();
   }
-  struct Saved {
-    int32_t moveCount;
-    int16_t lastScore;
-    int drawOfferPending;
-    int32_t useDrawOffer;
-    int8_t maxDepth;
-    int icsMode;
-    int32_t useResign;
-    int insufficientMaterial;
-    int32_t showMaterialDif;
-    uint8_t engineSide;
-    int forceMode, moveNowFlag;
-  } saved;
 };
 
 // An offer goes out from move count 240 on when the score is not above 0, or whenever one is

@@ -48,22 +48,13 @@ const char *const noSettings = "\nNo morvala.ini file found - setting internal d
 
 // The table values that in-process tests change, put back afterwards with a table of the size
 // that was requested before.
+// Puts the settings back and builds the table of the built-in configuration again.
 struct TableState {
-  int32_t bits = requestedTtBits;
-  uint8_t keep = keepMethod;
-  int32_t keepNew = useKeepNew, keepBig1 = useKeepBig1, keepBigAll = useKeepBigAll;
-  int32_t keepDeep = useKeepDeep, keepOld = useKeepOld;
   ~TableState() {
-    requestedTtBits = bits;
-    useKeepNew = keepNew;
-    useKeepBig1 = keepBig1;
-    useKeepBigAll = keepBigAll;
-    useKeepDeep = keepDeep;
-    useKeepOld = keepOld;
+    ResetSettings();
     testing::internal::CaptureStdout();
     InitTranspositionTable();
     testing::internal::GetCapturedStdout();
-    keepMethod = keep;
   }
 };
 

@@ -14,19 +14,15 @@ namespace {
 const HashKey keyA = {0x12345605u, 0x0000000Au};
 const HashKey keyB = {0xABCDEF05u, 0x0000000Bu};
 
+// A small table of the built-in configuration; tests change its keep method and levels, so
+// the next test finds a fresh one.
 struct Fixture {
-  uint8_t savedKeep, savedTwoLevel;
   Fixture() {
     InitEngineForTests(9);  // nrTtBits 8 after allocation
-    savedKeep = keepMethod;
-    savedTwoLevel = twoLevelTable;
     AgeTable(gamePly);
     ResetTableCounters();
   }
-  ~Fixture() {
-    keepMethod = savedKeep;
-    twoLevelTable = savedTwoLevel;
-  }
+  ~Fixture() { InitEngineForTests(9); }
 };
 
 const Move someMove = {MakeSquare(7, 1), MakeSquare(6, 3), 0, 0, 0};  // g1-f3
