@@ -207,7 +207,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
   nodeCount++;
   interiorNodes++;
   NodeBudgetTest();
-  PollInput();
+  PollSearch();
   if (stopSearch) return -INFINITE_SCORE;
   NodeState node = {alpha, beta, 0, NO_MOVE, true, false};
   Move refMove = NO_MOVE, hashMove = NO_MOVE;

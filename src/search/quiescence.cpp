@@ -62,6 +62,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   interiorNodes++;
   quiescenceNodes++;
   nodeCount++;
+  PollSearch();
   // Step 4. The refutation move of the previous iteration's line.
   Move refMove = NO_MOVE;
   if (ref && *path && IsLegalMove((*path)->move)) {

@@ -38,11 +38,26 @@ void ResetSearchCounters() {
   ResetGeneratorCounters();
 }
 
+// The look every few thousand nodes: past the hard limit the search ends; in analysis it ends
+// as soon as a line of input waits, and in a game search when "?" or "quit" comes (other lines
+// wait until the search has ended).
+void PollClockAndInput() {
+  pollCountdown = POLL_INTERVAL;
+  if (IsHardLimitPassed(searchRequest.hardLimitMs)) stopSearch = 1;
+  if (searchRequest.analysis) {
+    if (IsInputWaiting()) stopSearch = 1;
+  } else if (searchRequest.watchInput) {
+    WaitingInput w = LookAtWaitingInput();
+    if (w == INPUT_MOVE_NOW || w == INPUT_QUIT) stopSearch = 1;
+  }
+}
+
 // A search to a fixed depth with nothing else asked for: no thinking lines, no time limit.
 SearchRequest DepthOnlyRequest(int depth) {
   SearchRequest r = {};
   r.depth = (int8_t)depth;
   r.budgetMs = DEPTH_ONLY_BUDGET_MS;
+  r.hardLimitMs = NO_HARD_LIMIT;
   return r;
 }
 
@@ -153,7 +168,8 @@ static bool RunIteration(int d, int16_t &score) {
   interiorNodes++;
   if (NodeBudgetTest()) return false;
   // Step 2. Time.
-  if (IsBudgetSpent(searchRequest.budgetMs) || (searchRequest.analysis && IsInputWaiting())) {
+  if (IsBudgetSpent(searchRequest.budgetMs) || IsHardLimitPassed(searchRequest.hardLimitMs) ||
+      (searchRequest.analysis && IsInputWaiting())) {
     stopSearch = 1;
     return false;
   }
@@ -195,7 +211,7 @@ static void StartSearch(const SearchRequest &request) {
   for (int i = 0; i < MAX_MOVES; i++) rootPaths[i] = nullptr;
   ResetSearchCounters();
   iterationElapsed = 0;
-  pollCountdown = INPUT_POLL_INTERVAL;
+  pollCountdown = POLL_INTERVAL;
   SetSearchPlyLimit();
 }
 

@@ -21,11 +21,13 @@ constexpr uint32_t NO_NODE_LIMIT = 0xFFFFFFFFu;
 struct SearchRequest {
   int8_t depth;       // iterations at most; 0 runs only the quiescence search of the position
   int32_t budgetMs;   // milliseconds after which no further iteration starts
+  int32_t hardLimitMs;  // milliseconds after which the search ends at once; 0 for none
   bool post;          // thinking lines wanted
   bool analysis;      // no mate or lost-score stop, stop on waiting input, force-mode move texts
   bool ics;           // whisper thinking lines to the chess server
   bool editedBoard;   // the position was set up in edit mode: analysis marks a mate it finds
   bool moveNow;       // stop after the first root move
+  bool watchInput;    // a game search: "?" or "quit" on the input ends it
 };
 
 // How a search ended.

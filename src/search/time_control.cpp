@@ -1,75 +1,213 @@
-// Budget arithmetic and clock readings. Nothing below the root reads the clock.
+// Budget arithmetic, the hard limit, clock readings and the input read while a game search runs.
 #include "search/time_control.h"
 
 #include <poll.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
 
 int32_t timeBudgetMs;
+int32_t hardLimitMs;
 int32_t timeUnits;
 int32_t otimUnits;
 int32_t leadBonus;
 int32_t movesFactor;
 int32_t timeAdjust = 60;
 int32_t levelMoves = 40;
+int32_t levelIncrementMs;
+int suddenDeath;
+int fixedMoveTime;
 int32_t searchStartMs;
+
+// A test's clock: every reading moves it on by a fixed step, so a search sees time pass at a
+// rate the test chooses.
+static bool fakeClock;
+static int64_t fakeNowMs;
+static int32_t fakeStepMs;
+
+// Lines read from the input while a search ran, in order, waiting for the command loop.
+static char queued[QUEUED_INPUT_SIZE];
+static int queuedLength;
+
+static int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
 // The clock state of a new game: no budget yet, no moves factor, the configured adjustment.
 void ResetTimeControl(int32_t adjust) {
-  timeAdjust = adjust;
+  timeAdjust = (int32_t)Clamp(adjust, -100000, 100000);
   timeBudgetMs = 0;
+  hardLimitMs = NO_HARD_LIMIT;
   movesFactor = 0;
+  fixedMoveTime = 0;
 }
 
 // Every clock value back to where a new process starts.
 void ResetClock() {
   timeUnits = otimUnits = leadBonus = 0;
   levelMoves = 40;
+  levelIncrementMs = 0;
+  suddenDeath = 0;
   searchStartMs = 0;
+  queuedLength = 0;
+  UseWallClock();
   ResetTimeControl(60);
 }
 
-// A budget given outright ("st", "sd", analysis).
-void SetBudgetMs(int32_t milliseconds) { timeBudgetMs = milliseconds; }
+// A budget given outright ("sd", analysis): no hard limit.
+void SetBudgetMs(int32_t milliseconds) {
+  timeBudgetMs = milliseconds;
+  hardLimitMs = NO_HARD_LIMIT;
+}
 
-// The moves of a "level" control; 0 means the whole game, taken as 40.
-void SetLevelMoves(int32_t moves) { levelMoves = moves == 0 ? 40 : moves; }
+// The budget and hard limit saved before an analysis, put back when it ends.
+void RestoreBudgets(int32_t budgetMs, int32_t limitMs) {
+  timeBudgetMs = budgetMs;
+  hardLimitMs = limitMs;
+}
+
+// "st S": no iteration starts after S seconds, and the search ends a little before them (a
+// tenth of the time, at most 100 ms, is left for the move to reach the interface). The budget
+// holds against later "time" commands.
+void SetMoveTime(int64_t seconds) {
+  int64_t ms = Clamp(seconds, 0, DEPTH_ONLY_BUDGET_MS / 1000) * 1000;
+  timeBudgetMs = (int32_t)ms;
+  int64_t margin = ms / 10 < 100 ? ms / 10 : 100;
+  hardLimitMs = (int32_t)(ms - margin > 1 ? ms - margin : 1);
+  fixedMoveTime = 1;
+}
+
+// The moves of a "level" control; 0 means the whole game, taken as 40 by the budget formula.
+void SetLevelMoves(int32_t moves) { levelMoves = moves <= 0 ? 40 : (int32_t)Clamp(moves, 1, 10000); }
+
+// A "level" command: the moves per control, the increment, and the end of an "st" budget.
+void SetLevel(int64_t moves, int64_t incrementSeconds) {
+  suddenDeath = moves <= 0;
+  SetLevelMoves((int32_t)Clamp(moves, 0, 10000));
+  levelIncrementMs = (int32_t)(Clamp(incrementSeconds, 0, 100000) * 1000);
+  fixedMoveTime = 0;
+}
+
+// The hard limit on a clock of clockMs with movesLeft moves to the next control and an
+// increment: at most five times the move's fair share (clock / moves left + increment), and
+// never more than half of the clock left after a safety margin for the interface (50 ms and
+// a twentieth of the clock). A move's iteration may run long, but no move can use up the clock.
+int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs) {
+  clockMs = Clamp(clockMs, 0, (int64_t)1 << 40);
+  if (movesLeft < 1) movesLeft = 1;
+  int64_t share = clockMs / movesLeft + Clamp(incrementMs, 0, (int64_t)1 << 30);
+  int64_t safe = (clockMs - 50 - clockMs / 20) / 2;
+  int64_t limit = 5 * share < safe ? 5 * share : safe;
+  return (int32_t)Clamp(limit, 1, DEPTH_ONLY_BUDGET_MS);
+}
 
 // The budget of a "time" command: the own clock, the lead over the opponent and the moves
 // still to come in the control, scaled by the adjustment (which grows by 10 each time the
-// command finds the move count exactly at the control).
-void SetBudgetFromClock(int32_t t, int32_t moveCount) {
-  timeUnits = (int32_t)((int64_t)t * 10 / 60);
+// command finds the move count exactly at the control). The hard limit comes from the same
+// clock. After "st" the command changes nothing.
+void SetBudgetFromClock(int64_t t, int32_t moveCount) {
+  if (fixedMoveTime) return;
+  t = Clamp(t, -((int64_t)1 << 40), (int64_t)1 << 40);
+  timeUnits = (int32_t)Clamp(t * 10 / 60, INT32_MIN, INT32_MAX);
   leadBonus = timeUnits > otimUnits ? (timeUnits - otimUnits) / 140 : 0;
   if (moveCount < levelMoves)
     movesFactor = 2 * levelMoves - moveCount + leadBonus;
   else if (moveCount == levelMoves)
-    timeAdjust += 10;
-  timeBudgetMs = (int32_t)((int64_t)t * (leadBonus + timeAdjust + movesFactor) / 600);
+    timeAdjust = (int32_t)Clamp((int64_t)timeAdjust + 10, -100000, 100000);
+  int64_t factor = (int64_t)leadBonus + timeAdjust + movesFactor;
+  timeBudgetMs = (int32_t)Clamp(t * factor / 600, INT32_MIN, INT32_MAX);
+  int32_t movesLeft = suddenDeath ? 30 : levelMoves - (moveCount % levelMoves);
+  hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs);
 }
 
-void SetOpponentClock(int32_t t) { otimUnits = (int32_t)((int64_t)t * 10 / 60); }
+void SetOpponentClock(int64_t t) {
+  otimUnits = (int32_t)Clamp(Clamp(t, -((int64_t)1 << 40), (int64_t)1 << 40) * 10 / 60, INT32_MIN, INT32_MAX);
+}
+
+static int32_t ElapsedMs() { return (int32_t)((uint32_t)NowMs() - (uint32_t)searchStartMs); }
 
 // True once the time since the start of the search reaches the budget.
-bool IsBudgetSpent(int32_t budgetMs) {
-  int32_t used = (int32_t)((uint32_t)NowMs() - (uint32_t)searchStartMs);
-  return used >= budgetMs;
-}
+bool IsBudgetSpent(int32_t budgetMs) { return ElapsedMs() >= budgetMs; }
 
-// Wall clock in milliseconds (seconds * 1000 + milliseconds), modulo 2^32.
+// True once a hard limit is set and the time since the start of the search has passed it.
+bool IsHardLimitPassed(int32_t limitMs) { return limitMs != NO_HARD_LIMIT && ElapsedMs() >= limitMs; }
+
+// Milliseconds (seconds * 1000 + milliseconds of the wall clock, or the test's clock), modulo 2^32.
 int32_t NowMs() {
+  if (fakeClock) {
+    fakeNowMs += fakeStepMs;
+    return (int32_t)(uint32_t)fakeNowMs;
+  }
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   return (int32_t)((uint32_t)tv.tv_sec * 1000u + (uint32_t)(tv.tv_usec / 1000));
 }
 
 double NowSecs() {
+  if (fakeClock) return (double)fakeNowMs / 1000.0;
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   return (double)tv.tv_sec + (double)(tv.tv_usec / 1000) / 1000.0;
 }
 
-// True when a line (or the end) of standard input is waiting to be read; reads nothing.
-bool IsInputWaiting() {
+// From now on the clock starts at startMs and every reading moves it on by msPerReading.
+void UseFakeClock(int32_t startMs, int32_t msPerReading) {
+  fakeClock = true;
+  fakeNowMs = startMs;
+  fakeStepMs = msPerReading;
+}
+
+void UseWallClock() { fakeClock = false; }
+
+static bool IsStandardInputReadable() {
   struct pollfd fd = {0, POLLIN, 0};
   return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// True when a line (or the end) of standard input is waiting to be read, or a line read during
+// a search waits in the queue.
+bool IsInputWaiting() { return queuedLength > 0 || IsStandardInputReadable(); }
+
+// The first word of the queued line that starts at `at` is `word`.
+static bool QueuedLineIs(int at, const char *word) {
+  int n = (int)strlen(word);
+  if (at + n > queuedLength || memcmp(queued + at, word, n)) return false;
+  return at + n == queuedLength || queued[at + n] == '\n' || queued[at + n] == ' ' || queued[at + n] == '\r';
+}
+
+// Reads what waits on the input into the queue, a byte at a time while more is there, and tells
+// whether a "?" or "quit" line came. A "?" line is taken out (it has been obeyed); every other
+// line stays queued, in order, for the command loop.
+WaitingInput LookAtWaitingInput() {
+  WaitingInput found = INPUT_NONE;
+  int lineStart = queuedLength;
+  while (queuedLength < QUEUED_INPUT_SIZE && IsStandardInputReadable()) {
+    char c;
+    if (read(0, &c, 1) != 1) break;
+    queued[queuedLength++] = c;
+    if (c != '\n') continue;
+    if (QueuedLineIs(lineStart, "?")) {
+      queuedLength = lineStart;
+      found = INPUT_MOVE_NOW;
+    } else if (QueuedLineIs(lineStart, "quit")) {
+      found = INPUT_QUIT;
+    } else if (found == INPUT_NONE) {
+      found = INPUT_OTHER;
+    }
+    lineStart = queuedLength;
+  }
+  return found;
+}
+
+// Hands out the first queued line (with its line end), at most size - 1 bytes of it; false
+// when nothing is queued.
+bool TakeQueuedLine(char *line, int size) {
+  if (queuedLength == 0) return false;
+  int n = 0;
+  while (n < queuedLength && n < size - 1 && queued[n] != '\n') n++;
+  if (n < queuedLength && n < size - 1) n++;  // the line end goes with the line
+  memcpy(line, queued, n);
+  line[n] = 0;
+  memmove(queued, queued + n, queuedLength - n);
+  queuedLength -= n;
+  return true;
 }

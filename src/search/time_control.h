@@ -1,5 +1,6 @@
-// The time budget of a search: the clock commands' formula, the budget check made before
-// every iteration, and the wall clock.
+// The time of a search: the clock commands' budget formula (checked before every iteration),
+// the hard limit that ends a search inside an iteration, the clock the search reads (the wall
+// clock, or a test's), and the input that may wait while a game search runs.
 #pragma once
 
 // includes
@@ -7,25 +8,44 @@
 
 // constants
 constexpr int32_t DEPTH_ONLY_BUDGET_MS = 33554432;  // about 9.3 hours: the depth limit decides
+constexpr int32_t NO_HARD_LIMIT = 0;
+constexpr int QUEUED_INPUT_SIZE = 8192;             // bytes of input read while a search ran
+
+// types
+// What a look at the waiting input found.
+enum WaitingInput { INPUT_NONE, INPUT_OTHER, INPUT_MOVE_NOW, INPUT_QUIT };
 
 // global state
 extern int32_t timeBudgetMs;   // milliseconds before no further iteration starts
+extern int32_t hardLimitMs;    // milliseconds after which the search ends; NO_HARD_LIMIT for none
 extern int32_t timeUnits;      // own clock, centiseconds * 10 / 60
 extern int32_t otimUnits;      // opponent's clock, centiseconds * 10 / 60
 extern int32_t leadBonus;
 extern int32_t movesFactor;
 extern int32_t timeAdjust;
 extern int32_t levelMoves;     // moves per time control
-extern int32_t searchStartMs;  // wall clock at the start of the search, wrapping
+extern int32_t levelIncrementMs;  // increment per move of the control
+extern int suddenDeath;        // the control gives the whole game ("level 0 ...")
+extern int fixedMoveTime;      // "st" gave the budget; "time" leaves it alone until "level" or a new game
+extern int32_t searchStartMs;  // clock at the start of the search, wrapping
 
 // operations
 void ResetTimeControl(int32_t adjust);
 void ResetClock();
 void SetBudgetMs(int32_t milliseconds);
+void RestoreBudgets(int32_t budgetMs, int32_t limitMs);
+void SetMoveTime(int64_t seconds);
+void SetLevel(int64_t moves, int64_t incrementSeconds);
 void SetLevelMoves(int32_t moves);
-void SetBudgetFromClock(int32_t centiseconds, int32_t moveCount);
-void SetOpponentClock(int32_t centiseconds);
+void SetBudgetFromClock(int64_t centiseconds, int32_t moveCount);
+int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs);
+void SetOpponentClock(int64_t centiseconds);
 bool IsBudgetSpent(int32_t budgetMs);
+bool IsHardLimitPassed(int32_t limitMs);
 int32_t NowMs();
 double NowSecs();
+void UseFakeClock(int32_t startMs, int32_t msPerReading);
+void UseWallClock();
 bool IsInputWaiting();
+WaitingInput LookAtWaitingInput();
+bool TakeQueuedLine(char *line, int size);

@@ -14,7 +14,7 @@
 #include "tables/transposition.h"
 
 // constants
-constexpr uint32_t INPUT_POLL_INTERVAL = 1u << 14;  // nodes between looks at the input in analysis
+constexpr uint32_t POLL_INTERVAL = 1u << 12;  // nodes between looks at the clock and the input
 inline constexpr Move NO_MOVE = {0, 0, 0, 0, 0};
 
 // global state
@@ -39,13 +39,12 @@ inline bool NodeBudgetTest() {
   return false;
 }
 
-// In analysis the search ends as soon as a line of input waits; looked at every few thousand
-// nodes only, so the search's speed does not suffer.
-inline void PollInput() {
-  if (searchRequest.analysis && --pollCountdown == 0) {
-    pollCountdown = INPUT_POLL_INTERVAL;
-    if (IsInputWaiting()) stopSearch = 1;
-  }
+void PollClockAndInput();
+
+// Every few thousand nodes the search looks at the clock and the input (seldom enough that its
+// speed does not suffer).
+inline void PollSearch() {
+  if (--pollCountdown == 0) PollClockAndInput();
 }
 
 // A node that ends without searching moves: counted as a leaf, its line dropped.

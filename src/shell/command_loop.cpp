@@ -32,6 +32,7 @@ int boardEdited;
 
 // The search limits of the game, put back when analysis ends.
 static int32_t budgetBeforeAnalysis;
+static int32_t hardLimitBeforeAnalysis;
 static int8_t depthBeforeAnalysis = 80;
 
 static bool Is(const char *command) { return !strcmp(commandWord, command); }
@@ -45,7 +46,25 @@ static bool ReadNumber(const char *format, int *value) {
 
 // Reads at most 255 characters of a line (its line end stays in the buffer); a longer line is
 // read in pieces. False at the end of input.
-bool ReadInputLine(char *line) { return fgets(line, INPUT_LINE_SIZE, stdin) != nullptr; }
+// Lines that came while a search ran are handed out first, in order; a line cut short there is
+// completed from the input.
+bool ReadInputLine(char *line) {
+  if (TakeQueuedLine(line, INPUT_LINE_SIZE)) {
+    size_t n = strlen(line);
+    if (line[n - 1] != '\n' && n < (size_t)INPUT_LINE_SIZE - 1) {
+      if (!fgets(line + n, INPUT_LINE_SIZE - (int)n, stdin)) line[n] = 0;  // the end came first
+    }
+    return true;
+  }
+  return fgets(line, INPUT_LINE_SIZE, stdin) != nullptr;
+}
+
+// Reads one 64-bit number after the command word; reports a missing number and leaves the target.
+static bool ReadWideNumber(const char *format, long long *value) {
+  if (sscanf(inputLine, format, value) == 1) return true;
+  printf("Error (missing number): %s\n", commandWord);
+  return false;
+}
 
 static void Tellics(const char *text) {
   if (icsMode) printf("tellics %s\n", text);
@@ -126,7 +145,7 @@ static bool Dispatch() {
   if (Is("exit") && analyzeMode) {
     analyzeMode = 0;
     analysisPending = 0;
-    SetBudgetMs(budgetBeforeAnalysis);  // the game's own limits apply again
+    RestoreBudgets(budgetBeforeAnalysis, hardLimitBeforeAnalysis);  // the game's own limits apply again
     maxDepth = depthBeforeAnalysis;
   } else if (Is("quit") || Is("exit")) {
     printf("\nmorvala terminating!\n");
@@ -180,7 +199,8 @@ static bool Dispatch() {
   } else if (Is("result")) {
     SetEngineMode(BLACK, 1);
   } else if (Is("st")) {
-    if (ReadNumber("st %d", &n)) SetBudgetMs(n * 1000);
+    long long seconds;
+    if (ReadWideNumber("st %lld", &seconds)) SetMoveTime(seconds);
   } else if (Is("undo")) {
     char argument[INPUT_LINE_SIZE] = "";
     sscanf(inputLine, "undo %255s", argument);
@@ -196,15 +216,21 @@ static bool Dispatch() {
     EnsureGame();
     if (!analyzeMode) {
       budgetBeforeAnalysis = timeBudgetMs;
+      hardLimitBeforeAnalysis = hardLimitMs;
       depthBeforeAnalysis = maxDepth;
     }
     analyzeMode = 1;
     SetEngineMode(engineSide, 1);
     RunAnalysis();
   } else if (Is("time")) {
-    if (ReadNumber("time %d", &n)) SetBudgetFromClock(n, moveCount);
+    long long centiseconds;
+    if (ReadWideNumber("time %lld", &centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
   } else if (Is("level")) {
-    if (ReadNumber("level %d", &n)) SetLevelMoves(n);
+    long long moves, increment = 0;
+    if (ReadWideNumber("level %lld", &moves)) {
+      sscanf(inputLine, "level %*lld %*s %lld", &increment);
+      SetLevel(moves, increment);
+    }
   } else if (Is("easy") || Is("hard") || Is("accepted") || Is("computer") || Is("rejected") ||
              Is("random")) {
   } else if (Is("?")) {
@@ -213,7 +239,8 @@ static bool Dispatch() {
     // The interface's periodic status request during analysis: no status is kept, and an error
     // line here would read as a refusal of its last move.
   } else if (Is("otim")) {
-    if (ReadNumber("otim %d", &n)) SetOpponentClock(n);
+    long long centiseconds;
+    if (ReadWideNumber("otim %lld", &centiseconds)) SetOpponentClock(centiseconds);
   } else if (Is("post")) {
     post = 1;
   } else if (Is("nopost")) {

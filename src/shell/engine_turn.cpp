@@ -29,11 +29,13 @@ SearchRequest ShellSearchRequest(int depth) {
   SearchRequest r;
   r.depth = (int8_t)depth;
   r.budgetMs = timeBudgetMs;
+  r.hardLimitMs = analyzeMode ? NO_HARD_LIMIT : hardLimitMs;
   r.post = post != 0;
   r.analysis = analyzeMode != 0;
   r.ics = icsMode != 0;
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
+  r.watchInput = !analyzeMode;
   moveNowFlag = 0;
   return r;
 }

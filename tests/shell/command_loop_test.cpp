@@ -360,10 +360,7 @@ TEST(TimeControl, LeadOverTheOpponentAndUnusualClocks) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    timeAdjust = 60;
-    levelMoves = 40;
-    movesFactor = 0;
-    otimUnits = 0;
+    ResetClock();
     if (c.opponent >= 0) SetOpponentClock(c.opponent);
     SetBudgetFromClock(c.clock, c.moves);
     EXPECT_EQ(leadBonus, c.lead);
@@ -381,7 +378,8 @@ TEST(TimeControl, ClockCommandsSetTheBudget) {
     int32_t otim;
   } cases[] = {
       {"st 5\n", 5000, 40, 0},
-      {"st 5\notim 30000\ntime 30000\n", 7000, 40, 5000},
+      {"st 5\notim 30000\ntime 30000\n", 5000, 40, 5000},  // st holds against the clock
+      {"st 5\nlevel 40 5 0\notim 30000\ntime 30000\n", 7000, 40, 5000},  // until a level
       {"sd 6\notim 500\ntime 500\n", 116, 40, 83},
       {"otim 24000\ntime 30000\nst 2\n", 2000, 40, 4000},
       {"level 17 5 0\nlevel 0 5 0\n", 0, 40, 0},
@@ -390,11 +388,7 @@ TEST(TimeControl, ClockCommandsSetTheBudget) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.lines);
-    timeBudgetMs = 0;
-    timeAdjust = 60;
-    levelMoves = 40;
-    movesFactor = 0;
-    otimUnits = 0;
+    ResetClock();
     moveCount = 0;
     RunLoop(c.lines);
     EXPECT_EQ(timeBudgetMs, c.budget);
