@@ -228,7 +228,9 @@ static bool Dispatch() {
   } else if (Is("level")) {
     long long moves, increment = 0;
     if (ReadWideNumber("level %lld", &moves)) {
-      sscanf(inputLine, "level %*lld %*s %lld", &increment);
+      long long ignored;
+      char base[INPUT_LINE_SIZE];
+      sscanf(inputLine, "level %lld %255s %lld", &ignored, base, &increment);
       SetLevel(moves, increment);
     }
   } else if (Is("easy") || Is("hard") || Is("accepted") || Is("computer") || Is("rejected") ||
