@@ -1,6 +1,8 @@
 // Storage of the search counters and their reset.
 #include "board/counters.h"
 
+#include "board/move_gen.h"
+
 uint16_t startPly;
 uint8_t stopSearch;
 uint32_t nodeLimit = 0xFFFFFFFFu;
@@ -14,12 +16,11 @@ uint32_t ttHits;
 uint32_t ttWrites;
 uint32_t ttCollisions;
 uint32_t illegalTtMoves;
-uint32_t movesGenerated;
-uint32_t generatorCalls;
 
-// Sets the twelve counters of a search to 0; the driver calls it when a search starts.
+// Sets the ten counters of a search and the generator's two to 0; the driver calls it when a
+// search starts.
 void ResetSearchCounters() {
   nodeCount = creditedNodes = interiorNodes = leafNodes = quiescenceNodes = 0;
   ttReads = ttHits = ttWrites = ttCollisions = illegalTtMoves = 0;
-  movesGenerated = generatorCalls = 0;
+  ResetGeneratorCounters();
 }

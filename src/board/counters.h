@@ -5,6 +5,8 @@
 // includes
 #include <cstdint>
 
+#include "board/move_gen.h"  // HACK: the generator's counters, for readers that include only this
+
 // global state
 extern uint16_t startPly;          // game ply of the search root, at most 455
 extern uint8_t stopSearch;         // the running search must end
@@ -20,8 +22,6 @@ extern uint32_t ttHits;
 extern uint32_t ttWrites;
 extern uint32_t ttCollisions;
 extern uint32_t illegalTtMoves;
-extern uint32_t movesGenerated;    // moves produced by the full generator
-extern uint32_t generatorCalls;    // calls of the full generator
 
 // operations
 void ResetSearchCounters();

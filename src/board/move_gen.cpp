@@ -11,6 +11,9 @@
 #include "board/move_list.h"
 #include "board/move_rules.h"
 
+uint32_t movesGenerated;
+uint32_t generatorCalls;
+
 // The eight line directions in the order a slider's moves are generated (diagonals first).
 static constexpr int16_t generationSteps[8] = {17, 15, -15, -17, 16, -16, 1, -1};
 static constexpr LineOrder generationOrder(generationSteps);
@@ -230,6 +233,9 @@ static inline void Evasions(Move *&m, int s) {
   KingMoves(m, s, true);
 }
 
+// Sets the counters of the full generator to 0; the search counters' reset calls it.
+void ResetGeneratorCounters() { movesGenerated = generatorCalls = 0; }
+
 // Generates the legal moves of the side to move in the fixed generation order. The caller owns
 // the list and releases it with ReleaseMoveList.
 void GenerateMoves(MoveList &list) {
@@ -262,7 +268,9 @@ void GenerateMoves(MoveList &list) {
   } else {
     KingMoves(m, s, true);
   }
-  FinishList(list, start, m, true);
+  FinishList(list, start, m);
+  generatorCalls++;
+  movesGenerated += list.count;
 }
 
 // Generates the evasions when in check, else the captures (en passant included) and the
@@ -315,5 +323,5 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
   } else {
     KingMoves(m, s, true);
   }
-  FinishList(list, start, m, false);
+  FinishList(list, start, m);
 }

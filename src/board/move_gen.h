@@ -4,11 +4,18 @@
 #pragma once
 
 // includes
+#include <cstdint>
+
 #include "board/attacks.h"     // for callers of the generators: the pin pass and attack tests
 #include "board/board.h"
 #include "board/move_legal.h"  // for callers of the generators: the legality tests
 #include "board/move_list.h"
 
+// global state
+extern uint32_t movesGenerated;  // moves produced by the full generator
+extern uint32_t generatorCalls;  // calls of the full generator
+
 // operations
+void ResetGeneratorCounters();
 void GenerateMoves(MoveList &list);
 void GenerateCaptures(MoveList &list, bool pinsKnown = false);

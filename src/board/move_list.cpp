@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/counters.h"
-
 uint16_t moveListsAllocated;
 
 // Move arrays come from a free list of blocks that each hold the largest possible list, so a
@@ -42,8 +40,8 @@ static void ReturnBlock(Move *moves) {
 }
 
 // Hands the moves written from `start` (a taken block) up to `end` to the caller, or no array at
-// all when there are none; `counted` adds the list to the full generator's counters.
-void FinishList(MoveList &list, Move *start, Move *end, bool counted) {
+// all when there are none.
+void FinishList(MoveList &list, Move *start, Move *end) {
   int count = (int)(end - start);
   list.count = (uint8_t)count;
   if (count == 0) {
@@ -52,10 +50,6 @@ void FinishList(MoveList &list, Move *start, Move *end, bool counted) {
   } else {
     list.moves = start;
     moveListsAllocated++;
-  }
-  if (counted) {
-    generatorCalls++;
-    movesGenerated += (uint32_t)count;
   }
 }
 

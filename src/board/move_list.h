@@ -12,5 +12,5 @@ extern uint16_t moveListsAllocated;  // move lists handed out and not yet releas
 
 // operations
 Move *TakeBlock();
-void FinishList(MoveList &list, Move *start, Move *end, bool counted);
+void FinishList(MoveList &list, Move *start, Move *end);
 void ReleaseMoveList(MoveList &list);

@@ -99,6 +99,19 @@ TEST(MoveGen, FullListsComeInGenerationOrder) {
   }
 }
 
+// The reset at the start of a search clears the generator's counters with the search's own.
+TEST(MoveGen, SearchCounterResetClearsTheGeneratorCounters) {
+  InitBoardForTests();
+  SetUpPosition("startpos");
+  std::string moves = FullList();
+  ASSERT_FALSE(moves.empty());
+  ASSERT_GT(generatorCalls, 0u);
+  ASSERT_GE(movesGenerated, 20u);
+  ResetSearchCounters();
+  EXPECT_EQ(generatorCalls, 0u);
+  EXPECT_EQ(movesGenerated, 0u);
+}
+
 struct PinCase {
   const char *what;
   const char *fen;
