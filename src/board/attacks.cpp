@@ -104,37 +104,13 @@ bool IsAttacked(Square s, int c) {
   return false;
 }
 
-// Walks a 0-terminated ray list for at most `maximum` squares and reports the first occupied
-// square and its piece.
-bool FirstPieceOnRay(const Square *ray, int maximum, Square *square, Piece *piece) {
-  for (int i = 0; i < maximum && ray[i]; i++) {
-    uint8_t cell = board[ray[i]];
-    if (cell == 0) continue;
-    if (cell == OFF_BOARD) return false;
-    *square = ray[i];
-    *piece = cell;
-    return true;
-  }
-  return false;
-}
-
 // The one pin the pin table cannot hold: capturing en passant lifts two pawns off the king's
 // rank at once. True when that would expose the king to a rook or queen on the rank.
 bool EnPassantExposesKing(Square from, Square victim) {
   int s = sideToMove;
-  uint8_t own = board[from], enemy = board[victim];
-  Lift(from, own);  // the cells and the square sets agree while the two pawns are off
-  Lift(victim, enemy);
-  bool exposed = false;
   Square k = kingSquare[s];
-  for (int d = 2; d < 4; d++) {  // orthogonal directions +1 and -1
-    Square q;
-    Piece p;
-    if (FirstPieceOnRay(orthogonalRays[k][d], 14, &q, &p) && (p & 1) != s &&
-        (p & (ROOK | QUEEN)))
-      exposed = true;
-  }
-  PutBack(from, own);
-  PutBack(victim, enemy);
-  return exposed;
+  uint64_t sliders = pieceBits[(s ^ 1) | ROOK] | pieceBits[(s ^ 1) | QUEEN];
+  uint64_t occupied = Occupied() & ~(squareBit[from] | squareBit[victim]);  // both pawns gone
+  return FirstOnLineIn(k, orthogonalSlots[2], sliders, occupied) ||  // towards the h-file
+         FirstOnLineIn(k, orthogonalSlots[3], sliders, occupied);    // towards the a-file
 }

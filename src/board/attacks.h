@@ -8,5 +8,4 @@
 // operations
 void ComputePinsAndChecks();
 bool IsAttacked(Square square, int colour);
-bool FirstPieceOnRay(const Square *ray, int maximum, Square *square, Piece *piece);
 bool EnPassantExposesKing(Square from, Square victim);

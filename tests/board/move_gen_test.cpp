@@ -64,6 +64,8 @@ TEST(MoveGen, FullListsComeInGenerationOrder) {
        "e1e2 e1f1 e1d1 e1f2 e1d2 e5e6 e5d6x2/24"},
       {"en passant that empties the king's rank towards a rook is missing",
        "4k3/2p5/8/r2PK3/8/8/8/8 b - - 0 1", "c7c5", "e5e6 e5e4 e5f5 e5f6 e5d6 e5f4 d5d6"},
+      {"the same towards a rook on the h-file", "3k4/5p2/8/3KP2r/8/8/8/8 b - - 0 1", "f7f5",
+       "d5d6 d5d4 d5c5 d5e6 d5c6 d5c4 e5e6"},
       {"the same with a bishop on a5 is generated", "4k3/2p5/8/b2PK3/8/8/8/8 b - - 0 1", "c7c5",
        "e5e6 e5e4 e5f5 e5f6 e5d6 e5f4 d5d6 d5c6x2/24"},
       {"no short castling while a rook covers f1", "4kr2/8/8/8/8/8/8/4K2R w K - 0 1", "",
