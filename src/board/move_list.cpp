@@ -2,8 +2,9 @@
 // out and not yet released.
 #include "board/move_list.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "board/fatal.h"
 
 uint16_t moveListsAllocated;
 
@@ -22,10 +23,7 @@ Move *TakeBlock() {
   MoveBlock *block = freeBlocks;
   if (!block) {
     block = (MoveBlock *)malloc(sizeof(MoveBlock));
-    if (!block) {
-      printf("ERROR: malloc van ptr mislukt\n");
-      exit(0);
-    }
+    if (!block) FatalError("malloc van ptr mislukt");
   } else {
     freeBlocks = block->next;
   }
