@@ -31,7 +31,6 @@ void BuildBitTables() {
     squareBit[s] = 1ull << i;
     bitSquare[i] = (Square)s;
   }
-  static const int knight[8] = {33, 31, -31, -33, 18, -14, 14, -18};
   for (int s = 0; s < SQUARE_TABLE; s++) {
     if (!OnBoard(s)) continue;
     for (int k = 0; k < LINE_SLOTS; k++) {
@@ -42,7 +41,7 @@ void BuildBitTables() {
       if (OnBoard(s + step)) kingBits[s] |= squareBit[s + step];
     }
     for (int k = 0; k < 8; k++)
-      if (OnBoard(s + knight[k])) knightBits[s] |= squareBit[s + knight[k]];
+      if (OnBoard(s + knightSteps[k])) knightBits[s] |= squareBit[s + knightSteps[k]];
     // A white pawn attacks s from s - 15 and s - 17, a black one from s + 15 and s + 17.
     for (int d = 15; d <= 17; d += 2) {
       if (OnBoard(s - d)) pawnAttackerBits[WHITE][s] |= squareBit[s - d];

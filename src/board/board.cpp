@@ -37,8 +37,6 @@ const int16_t orthogonalSteps[4] = {16, -16, 1, -1};
 const int16_t pawnCaptureSteps[2][2] = {{-15, -17}, {17, 15}};
 
 Square knightTargets[SQUARE_TABLE][8];
-Square diagonalRays[SQUARE_TABLE][4][13];
-Square orthogonalRays[SQUARE_TABLE][4][14];
 Square pawnPushes[2][SQUARE_TABLE][2];
 int16_t pawnCaptures[2][SQUARE_TABLE][2];
 char pieceLetters[256];
@@ -75,12 +73,10 @@ void ResetBoard() {
   lastMoveTo = 0;
 }
 
-// Builds knight targets, rays and pawn tables from the OFF_BOARD cells of an empty board, so it
-// must run right after a reset.
+// Builds the square sets' tables, then knight targets and pawn tables from the OFF_BOARD cells of
+// an empty board, so it must run right after a reset.
 void BuildMoveTables() {
   memset(knightTargets, 0, sizeof knightTargets);
-  memset(diagonalRays, 0, sizeof diagonalRays);
-  memset(orthogonalRays, 0, sizeof orthogonalRays);
   memset(pawnPushes, 0, sizeof pawnPushes);
   memset(pawnCaptures, 0, sizeof pawnCaptures);
   BuildBitTables();
@@ -89,22 +85,6 @@ void BuildMoveTables() {
     int n = 0;
     for (int k = 0; k < 8; k++)
       if (IsBoardSquare(s + knightSteps[k])) knightTargets[s][n++] = (Square)(s + knightSteps[k]);
-  }
-  for (int s = 0; s < SQUARE_TABLE; s++) {
-    if (board[s] != 0) continue;
-    for (int k = 0; k < 4; k++) {
-      int n = 0;
-      for (int t = s + diagonalSteps[k]; IsBoardSquare(t); t += diagonalSteps[k])
-        diagonalRays[s][k][n++] = (Square)t;
-    }
-  }
-  for (int s = 0; s < SQUARE_TABLE; s++) {
-    if (board[s] != 0) continue;
-    for (int k = 0; k < 4; k++) {
-      int n = 0;
-      for (int t = s + orthogonalSteps[k]; IsBoardSquare(t); t += orthogonalSteps[k])
-        orthogonalRays[s][k][n++] = (Square)t;
-    }
   }
   for (int s = 0; s < SQUARE_TABLE; s++) {
     if (board[s] != 0) continue;

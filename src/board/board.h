@@ -132,8 +132,6 @@ extern const int16_t orthogonalSteps[4];
 extern const int16_t pawnCaptureSteps[2][2];
 
 extern Square knightTargets[SQUARE_TABLE][8];         // packed to the front, 0 after the last
-extern Square diagonalRays[SQUARE_TABLE][4][13];      // 0 after the last square
-extern Square orthogonalRays[SQUARE_TABLE][4][14];    // 0 after the last square (at most 7)
 extern Square pawnPushes[2][SQUARE_TABLE][2];         // single, double (0 when none)
 extern int16_t pawnCaptures[2][SQUARE_TABLE][2];      // 0 when off the board
 extern char pieceLetters[256];

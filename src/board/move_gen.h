@@ -1,24 +1,21 @@
-// Legal move generation: the pin-and-check pass, the attack test, the full generator, the
-// capture-and-evasion generator of the quiescence search and the no-legal-move test.
+// Legal move generation: the full generator and the capture-and-evasion generator of the
+// quiescence search. The header also gathers the rest of the move code (the move lists, the
+// attack tests and the legality tests), so that callers outside the board find it in one place.
 #pragma once
 
 // includes
 #include <cstdint>
 
+#include "board/attacks.h"     // for callers of the generators: the pin pass and attack tests
 #include "board/board.h"
+#include "board/move_legal.h"  // for callers of the generators: the legality tests
+#include "board/move_list.h"
 
 // global state
-extern uint16_t moveListsAllocated;  // move lists handed out and not yet released
+extern uint32_t movesGenerated;  // moves produced by the full generator
+extern uint32_t generatorCalls;  // calls of the full generator
 
 // operations
-void ComputePinsAndChecks();
-bool IsAttacked(Square square, int colour);
-bool FirstPieceOnRay(const Square *ray, int maximum, Square *square, Piece *piece);
-bool EnPassantExposesKing(Square from, Square victim);
-
+void ResetGeneratorCounters();
 void GenerateMoves(MoveList &list);
 void GenerateCaptures(MoveList &list, bool pinsKnown = false);
-bool HasNoLegalMove();
-bool IsLegalMove(const Move &move);
-const char *PositionFault();
-void ReleaseMoveList(MoveList &list);

@@ -4,6 +4,7 @@
 
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "board/move_list.h"
 
 // Counts the leaves at the given depth (1 or more) with the engine's own generator and
 // make/unmake; the position is unchanged afterwards.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/fatal.h"
 #include "board/move_text.h"
 
 uint16_t pathMovesAllocated;
@@ -18,10 +19,7 @@ PathMove *NewPathMove() {
     freeNodes = node->next;
   } else {
     node = (PathMove *)malloc(sizeof(PathMove));
-    if (!node) {
-      printf("ERROR: malloc van ptr mislukt\n");
-      exit(0);
-    }
+    if (!node) FatalError("malloc van ptr mislukt");
   }
   node->next = nullptr;
   node->text[0] = 0;

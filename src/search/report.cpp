@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "board/counters.h"
+#include "board/move_gen.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "board/counters.h"
 #include "board/move_gen.h"
 #include "eval/eval.h"
 #include "search/report.h"

@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 
+#include "board/fatal.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
 #include "settings/settings.h"
@@ -57,8 +58,10 @@ void InitTranspositionTable() {
   printf("\n");
   nrTtBits = (uint8_t)(b - 1);
   if (nrTtBits < MIN_TT_BITS) {
-    printf("\nERROR: nrTtBits must be at least %d.\n", MIN_TT_BITS);
-    exit(0);
+    char message[64];
+    snprintf(message, sizeof message, "nrTtBits must be at least %d.", MIN_TT_BITS);
+    printf("\n");
+    FatalError(message);
   }
 }
 
@@ -109,10 +112,7 @@ void AllocateTranspositionTable() {
   } else {
     transpositionTable = (TtEntry *)malloc(bytes);
   }
-  if (!transpositionTable) {
-    printf("ERROR: malloc van ptr mislukt\n");
-    exit(0);
-  }
+  if (!transpositionTable) FatalError("malloc van ptr mislukt");
   for (size_t i = 0; i < entries; i++) transpositionTable[i].lockAndInfo = 0;
   allocatedEntries = (uint32_t)entries;
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "board/board.h"
-#include "board/counters.h"
 #include "board/move_gen.h"
 #include "support.h"
 
@@ -64,6 +63,8 @@ TEST(MoveGen, FullListsComeInGenerationOrder) {
        "e1e2 e1f1 e1d1 e1f2 e1d2 e5e6 e5d6x2/24"},
       {"en passant that empties the king's rank towards a rook is missing",
        "4k3/2p5/8/r2PK3/8/8/8/8 b - - 0 1", "c7c5", "e5e6 e5e4 e5f5 e5f6 e5d6 e5f4 d5d6"},
+      {"the same towards a rook on the h-file", "3k4/5p2/8/3KP2r/8/8/8/8 b - - 0 1", "f7f5",
+       "d5d6 d5d4 d5c5 d5e6 d5c6 d5c4 e5e6"},
       {"the same with a bishop on a5 is generated", "4k3/2p5/8/b2PK3/8/8/8/8 b - - 0 1", "c7c5",
        "e5e6 e5e4 e5f5 e5f6 e5d6 e5f4 d5d6 d5c6x2/24"},
       {"no short castling while a rook covers f1", "4kr2/8/8/8/8/8/8/4K2R w K - 0 1", "",
@@ -97,6 +98,19 @@ TEST(MoveGen, FullListsComeInGenerationOrder) {
     EXPECT_EQ(movesGenerated, generated + (uint32_t)count) << c.what;
     EXPECT_EQ(moveListsAllocated, 0) << c.what;
   }
+}
+
+// The reset at the start of a search clears the generator's counters with the search's own.
+TEST(MoveGen, SearchCounterResetClearsTheGeneratorCounters) {
+  InitBoardForTests();
+  SetUpPosition("startpos");
+  std::string moves = FullList();
+  ASSERT_FALSE(moves.empty());
+  ASSERT_GT(generatorCalls, 0u);
+  ASSERT_GE(movesGenerated, 20u);
+  ResetGeneratorCounters();
+  EXPECT_EQ(generatorCalls, 0u);
+  EXPECT_EQ(movesGenerated, 0u);
 }
 
 struct PinCase {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboards.h"
 #include "board/board.h"
 #include "board/position_values.h"
 #include "support.h"
@@ -18,6 +19,25 @@ static std::vector<int> Squares(std::initializer_list<const char *> names) {
 template <typename T>
 static std::vector<int> Slots(const T *table, int n) {
   return std::vector<int>(table, table + n);
+}
+
+// The squares of the square sets' line from s in direction `step`, nearest first.
+static std::vector<int> Line(Square s, int step) {
+  uint64_t bits = lineBits[s][LineSlot(step)];
+  std::vector<int> squares;
+  for (int t = s + step; t > 0 && t < SQUARE_TABLE && (bits & squareBit[t]); t += step) {
+    squares.push_back(t);
+    bits &= ~squareBit[t];
+  }
+  if (bits) squares.push_back(-1);  // a member the walk from s did not reach
+  return squares;
+}
+
+// The lists one after the other.
+static std::vector<int> Joined(std::initializer_list<std::vector<int>> lists) {
+  std::vector<int> all;
+  for (const std::vector<int> &list : lists) all.insert(all.end(), list.begin(), list.end());
+  return all;
 }
 
 struct TableCase {
@@ -37,21 +57,16 @@ TEST(Board, GeometryAndPackingTables) {
       {"knight targets of h8", Slots(knightTargets[h8], 8), Squares({"g6", "f7", 0, 0, 0, 0, 0, 0})},
       {"knight targets of d4", Slots(knightTargets[d4], 8),
        Squares({"e6", "c6", "e2", "c2", "f5", "f3", "b5", "b3"})},
-      {"diagonal ray of a1 towards h8", Slots(diagonalRays[a1][0], 8),
-       Squares({"b2", "c3", "d4", "e5", "f6", "g7", "h8", 0})},
-      {"other diagonal rays of a1 are empty",
-       {diagonalRays[a1][1][0], diagonalRays[a1][2][0], diagonalRays[a1][3][0]}, {0, 0, 0}},
-      {"diagonal rays of d4 (+15, -15, -17)",
-       {diagonalRays[d4][1][0], diagonalRays[d4][1][3], diagonalRays[d4][2][0],
-        diagonalRays[d4][2][3], diagonalRays[d4][3][0], diagonalRays[d4][3][3]},
-       Squares({"c5", 0, "e3", 0, "c3", 0})},
-      {"orthogonal ray of d4 up", Slots(orthogonalRays[d4][0], 5), Squares({"d5", "d6", "d7", "d8", 0})},
-      {"orthogonal ray of d4 down", Slots(orthogonalRays[d4][1], 4), Squares({"d3", "d2", "d1", 0})},
-      {"orthogonal ray of d4 right", Slots(orthogonalRays[d4][2], 5), Squares({"e4", "f4", "g4", "h4", 0})},
-      {"orthogonal ray of d4 left", Slots(orthogonalRays[d4][3], 4), Squares({"c4", "b4", "a4", 0})},
-      {"orthogonal rays off the corner h1",
-       {orthogonalRays[SquareNamed("h1")][1][0], orthogonalRays[SquareNamed("h1")][2][0]},
-       {0, 0}},
+      {"line of a1 towards h8", Line(a1, 17), Squares({"b2", "c3", "d4", "e5", "f6", "g7", "h8"})},
+      {"other diagonal lines of a1 are empty", Joined({Line(a1, 15), Line(a1, -15), Line(a1, -17)}), {}},
+      {"line of d4 towards a7", Line(d4, 15), Squares({"c5", "b6", "a7"})},
+      {"line of d4 towards g1", Line(d4, -15), Squares({"e3", "f2", "g1"})},
+      {"line of d4 towards a1", Line(d4, -17), Squares({"c3", "b2", "a1"})},
+      {"line of d4 up", Line(d4, 16), Squares({"d5", "d6", "d7", "d8"})},
+      {"line of d4 down", Line(d4, -16), Squares({"d3", "d2", "d1"})},
+      {"line of d4 right", Line(d4, 1), Squares({"e4", "f4", "g4", "h4"})},
+      {"line of d4 left", Line(d4, -1), Squares({"c4", "b4", "a4"})},
+      {"lines off the corner h1", Joined({Line(SquareNamed("h1"), -16), Line(SquareNamed("h1"), 1)}), {}},
       {"White pushes of e2", Slots(pawnPushes[W][SquareNamed("e2")], 2), Squares({"e3", "e4"})},
       {"White pushes of e3", Slots(pawnPushes[W][SquareNamed("e3")], 2), Squares({"e4", 0})},
       {"Black pushes of e7", Slots(pawnPushes[B][SquareNamed("e7")], 2), Squares({"e6", "e5"})},
@@ -92,14 +107,16 @@ TEST(Board, GeometryAndPackingTables) {
 
   for (int n = 0; n < 64; n++) EXPECT_EQ(squareToNumber[numberToSquare[n]], n) << "number " << n;
   for (int k = 0; k < 8; k++) EXPECT_EQ(flagsToKind[kindToFlags[k]], k) << "kind " << k;
-  // No table entry of a board square points off the board.
+  // No table entry of a board square points off the board, and every line of the square sets
+  // holds exactly the cells a step walk from the square crosses before it meets OFF_BOARD.
   for (int s = 0; s < SQUARE_TABLE; s++) {
     if (board[s] != 0) continue;
     for (int i = 0; i < 8 && knightTargets[s][i]; i++)
       EXPECT_EQ(board[knightTargets[s][i]], 0) << "knight target " << i << " of " << s;
-    for (int d = 0; d < 4; d++) {
-      for (int i = 0; diagonalRays[s][d][i]; i++) EXPECT_EQ(board[diagonalRays[s][d][i]], 0);
-      for (int i = 0; orthogonalRays[s][d][i]; i++) EXPECT_EQ(board[orthogonalRays[s][d][i]], 0);
+    for (int slot = 0; slot < LINE_SLOTS; slot++) {
+      uint64_t walked = 0;
+      for (int t = s + lineSlotSteps[slot]; board[t] != OFF_BOARD; t += lineSlotSteps[slot]) walked |= squareBit[t];
+      EXPECT_EQ(lineBits[s][slot], walked) << "line slot " << slot << " of " << s;
     }
   }
 }

@@ -1,0 +1,116 @@
+// The pin-and-check pass of the side to move and the attack tests the generators and the
+// legality tests are built on.
+#include "board/attacks.h"
+
+#include "board/bitboards.h"
+#include "board/move_rules.h"
+
+// The eight line directions in the order the pin pass visits them (diagonal i, then
+// orthogonal i).
+static constexpr int16_t pinPassSteps[8] = {17, 16, 15, -16, -15, 1, -17, -1};
+static constexpr LineOrder pinPassOrder(pinPassSteps);
+
+static Square pinnedSquares[8];  // squares the last pin pass gave a direction
+static int nrPinned;
+
+// Fills pinDirection for the pieces of the side to move and the checkers of its king. Only the
+// lines on which an enemy slider of the matching kind stands can hold a pin or a check, so only
+// those are walked, in the fixed direction order.
+void ComputePinsAndChecks() {
+  int s = sideToMove;
+  int o = s ^ 1;
+  Square k = kingSquare[s];
+  checkers[0].step = checkers[1].step = 0;
+  // Only the squares pinned by the previous pass hold a direction, so only those are cleared;
+  // every other square already reads 0.
+  for (int i = 0; i < nrPinned; i++) pinDirection[pinnedSquares[i]] = 0;
+  nrPinned = 0;
+  int n = 0;
+  if (k == 0) {  // a colour without a king (set-up positions): no pins, no checks
+    nrCheckers = 0;
+    return;
+  }
+  uint64_t diagonal = pieceBits[o | BISHOP] | pieceBits[o | QUEEN];
+  uint64_t straight = pieceBits[o | ROOK] | pieceBits[o | QUEEN];
+  bool knightChecks = (knightBits[k] & pieceBits[o | KNIGHT]) != 0;
+  bool pawnChecks = (pawnAttackerBits[o][k] & pieceBits[o | PAWN]) != 0;
+  uint64_t occupied = Occupied(), own = colourBits[s];
+  // Only the lines that hold an enemy slider of their kind, in the fixed order.
+  unsigned lines = LinesHolding(pinPassOrder, k, (diagonalBits[k] & diagonal) | (orthogonalBits[k] & straight));
+  for (; lines; lines &= lines - 1) {
+    int j = __builtin_ctz(lines);
+    int slot = pinPassOrder.slot[j];
+    uint64_t line = lineBits[k][slot];
+    uint64_t sliders = line & ((j & 1) == 0 ? diagonal : straight);  // even: a diagonal
+    uint64_t blockers = line & occupied;
+    uint64_t first = NearestBit(blockers, slot);
+    if (first & own) {
+      if (NearestBit(blockers ^ first, slot) & sliders) {
+        Square q = bitSquare[__builtin_ctzll(first)];
+        pinDirection[q] = pinPassSteps[j];
+        pinnedSquares[nrPinned++] = q;
+      }
+    } else if (first & sliders) {
+      Square q = bitSquare[__builtin_ctzll(first)];
+      if (n < 2) checkers[n] = Checker{q, pinPassSteps[j]};
+      n++;
+    }
+  }
+  // Knight and pawn checks are listed in table order, and only looked for when the enemy list
+  // holds such a piece at a checking distance.
+  if (knightChecks) {
+    const Square *targets = knightTargets[k];
+    for (int i = 0; i < 8 && targets[i]; i++) {
+      if (board[targets[i]] == (o | KNIGHT)) {
+        if (n < 2) checkers[n] = Checker{targets[i], 0};
+        n++;
+      }
+    }
+  }
+  if (pawnChecks) {
+    for (int i = 0; i < 2; i++) {
+      int t = pawnCaptures[s][k][i];
+      if (t && board[t] == (o | PAWN)) {
+        if (n < 2) checkers[n] = Checker{(Square)t, 0};
+        n++;
+      }
+    }
+  }
+  nrCheckers = (uint8_t)n;
+}
+
+// True when a piece of the given colour attacks the square on the board as it stands.
+bool IsAttacked(Square s, int c) {
+  if (s == 0) return false;  // a missing king is attacked by nothing
+  if ((pawnAttackerBits[c][s] & pieceBits[c | PAWN]) || (knightBits[s] & pieceBits[c | KNIGHT]) ||
+      (kingBits[s] & pieceBits[c | KING]))
+    return true;
+  uint64_t occupied = Occupied();
+  uint64_t diagonal = pieceBits[c | BISHOP] | pieceBits[c | QUEEN];
+  uint64_t straight = pieceBits[c | ROOK] | pieceBits[c | QUEEN];
+  // Each kind of line is looked at only when a slider of that kind stands on one of them.
+  if (diagonalBits[s] & diagonal) {
+    for (int i = 0; i < 4; i++) {
+      uint64_t line = lineBits[s][diagonalSlots[i]];
+      if ((line & diagonal) && (NearestBit(line & occupied, diagonalSlots[i]) & diagonal)) return true;
+    }
+  }
+  if (orthogonalBits[s] & straight) {
+    for (int i = 0; i < 4; i++) {
+      uint64_t line = lineBits[s][orthogonalSlots[i]];
+      if ((line & straight) && (NearestBit(line & occupied, orthogonalSlots[i]) & straight)) return true;
+    }
+  }
+  return false;
+}
+
+// The one pin the pin table cannot hold: capturing en passant lifts two pawns off the king's
+// rank at once. True when that would expose the king to a rook or queen on the rank.
+bool EnPassantExposesKing(Square from, Square victim) {
+  int s = sideToMove;
+  Square k = kingSquare[s];
+  uint64_t sliders = pieceBits[(s ^ 1) | ROOK] | pieceBits[(s ^ 1) | QUEEN];
+  uint64_t occupied = Occupied() & ~(squareBit[from] | squareBit[victim]);  // both pawns gone
+  return FirstOnLineIn(k, orthogonalSlots[2], sliders, occupied) ||  // towards the h-file
+         FirstOnLineIn(k, orthogonalSlots[3], sliders, occupied);    // towards the a-file
+}

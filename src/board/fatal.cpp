@@ -1,0 +1,13 @@
+// The fatal-error exit shared by every subsystem.
+#include "board/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// Prints "ERROR: " and the message as one line on standard output, flushed, and ends the
+// program with status 0.
+void FatalError(const char *message) {
+  printf("ERROR: %s\n", message);
+  fflush(stdout);
+  exit(0);
+}

@@ -1,0 +1,270 @@
+// Legality without a move list: the no-legal-move test of the side to move, the test of one
+// move taken from the table or from an earlier line, and the faults that keep a set-up position
+// from being played.
+#include "board/move_legal.h"
+
+#include <cstdio>
+
+#include "board/attacks.h"
+#include "board/bitboards.h"
+#include "board/move_rules.h"
+
+// The no-legal-move test: the rules of the generators, stopping at the first move found.
+
+// True when the king of s has a step to a square not attacked (with the king lifted), or a
+// castling move when not in check.
+static bool KingHasMove(int s) {
+  Square k = kingSquare[s];
+  if (k == 0) return false;  // a colour without a king (set-up positions)
+  uint8_t king = board[k];
+  Lift(k, king);
+  bool found = false;
+  for (int pass = 0; pass < 2 && !found; pass++) {
+    const int16_t *steps = pass == 0 ? orthogonalSteps : diagonalSteps;
+    for (int i = 0; i < 4; i++) {
+      Square n = (Square)(k + steps[i]);
+      uint8_t cell = board[n];
+      if (cell == OFF_BOARD || (cell != 0 && (cell & 1) == s)) continue;
+      if (!IsAttacked(n, s ^ 1)) {
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found && nrCheckers == 0) found = CanCastleShort(s) || CanCastleLong(s);
+  PutBack(k, king);
+  return found;
+}
+
+// True when the pawn on a has a push or a capture its pin allows.
+static bool PawnHasMove(Square a, int pin, int s) {
+  if ((pin == 0 || pin == 16 || pin == -16) && board[pawnPushes[s][a][0]] == 0) return true;
+  Square ep = enPassantSquare[gamePly];
+  for (int i = 0; i < 2; i++) {
+    Square g = PawnCaptureTarget(a, i, pin, s);
+    if (g == 0) continue;
+    if (g == ep) {
+      if (EnPassantKeepsKingCovered(a, g, s)) return true;
+    } else if (IsEnemy(board[g], s)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when a knight or slider of s whose pin allows it can move to square e.
+static bool PieceCanReach(Square e, int s) {
+  if (knightBits[e] & pieceBits[s | KNIGHT]) {
+    const Square *targets = knightTargets[e];
+    for (int i = 0; i < 8 && targets[i]; i++)
+      if (board[targets[i]] == (s | KNIGHT) && pinDirection[targets[i]] == 0) return true;
+  }
+  uint64_t occupied = Occupied();
+  uint64_t diagonal = pieceBits[s | BISHOP] | pieceBits[s | QUEEN];
+  uint64_t straight = pieceBits[s | ROOK] | pieceBits[s | QUEEN];
+  for (int i = 0; i < 4; i++) {
+    Square q = FirstOnLineIn(e, diagonalSlots[i], diagonal, occupied);
+    if (q && AllowedByPin(pinDirection[q], diagonalSteps[i])) return true;
+  }
+  for (int i = 0; i < 4; i++) {
+    Square q = FirstOnLineIn(e, orthogonalSlots[i], straight, occupied);
+    if (q && AllowedByPin(pinDirection[q], orthogonalSteps[i])) return true;
+  }
+  return false;
+}
+
+// True when a piece of s other than the king can take the checker on c, en passant included.
+static bool CheckerCanBeCaptured(Square c, int s) {
+  for (int i = 0; i < 2; i++) {
+    Square f = (Square)pawnCaptures[s ^ 1][c][i];
+    if (f && board[f] == (s | PAWN) && AllowedByPin(pinDirection[f], c - f)) return true;
+  }
+  Square behind = (Square)(s ? c + 16 : c - 16);
+  if (enPassantSquare[gamePly] == behind) {
+    for (int d = -1; d <= 1; d += 2) {
+      Square f = (Square)(c + d);
+      if (board[f] == (s | PAWN) && AllowedByPin(pinDirection[f], behind - f)) return true;
+    }
+  }
+  return PieceCanReach(c, s);
+}
+
+// True when a piece of s can step between its king and the checking slider on c (step t).
+static bool CheckCanBeBlocked(Square c, int t, int s) {
+  int back = s ? -16 : 16;
+  for (Square e = (Square)(kingSquare[s] + t); e != c; e = (Square)(e + t)) {
+    Square f = (Square)(e + back);
+    if (board[f] == 0 && RankOf(f) == (s ? 3 : 6)) f = (Square)(f + back);
+    if (board[f] == (s | PAWN)) {
+      int pin = pinDirection[f];
+      if (pin == 0 || pin == 16 || pin == -16) return true;
+    }
+    if (PieceCanReach(e, s)) return true;
+  }
+  return false;
+}
+
+// True when the side to move has no legal move; leaves the pin and check tables filled.
+bool HasNoLegalMove() {
+  ComputePinsAndChecks();
+  int s = sideToMove;
+  if (nrCheckers == 0) {
+    for (int i = 0; i < nrPieces[s]; i++) {
+      Square a = pieceList[s][i].square;
+      uint8_t piece = pieceList[s][i].piece;
+      int pin = pinDirection[a];
+      if (piece & PAWN) {
+        if (PawnHasMove(a, pin, s)) return false;
+      } else if (piece & KNIGHT) {
+        if (pin != 0) continue;
+        const Square *targets = knightTargets[a];
+        for (int j = 0; j < 8 && targets[j]; j++) {
+          uint8_t cell = board[targets[j]];
+          if (cell == 0 || (cell & 1) != s) return false;
+        }
+      } else if (piece & KING) {
+        continue;  // the king's squares cost attack tests: looked at last
+      } else {
+        for (int pass = 0; pass < 2; pass++) {
+          if (!(piece & (pass == 0 ? (BISHOP | QUEEN) : (ROOK | QUEEN)))) continue;
+          const int16_t *steps = pass == 0 ? diagonalSteps : orthogonalSteps;
+          for (int j = 0; j < 4; j++) {
+            if (!AllowedByPin(pin, steps[j])) continue;
+            uint8_t cell = board[a + steps[j]];
+            if (cell == 0 || IsEnemy(cell, s)) return false;
+          }
+        }
+      }
+    }
+    return !KingHasMove(s);
+  }
+  if (nrCheckers == 1) {
+    Square c = checkers[0].square;
+    int t = checkers[0].step;
+    if (CheckerCanBeCaptured(c, s)) return false;
+    if (t != 0 && kingSquare[s] + t != c && CheckCanBeBlocked(c, t, s)) return false;
+    return !KingHasMove(s);
+  }
+  if (nrCheckers == 2) return !KingHasMove(s);
+  printf("Error (times in check): %d\n", nrCheckers);
+  return true;
+}
+
+// Single-move legality, for moves taken from the table or from earlier lines.
+
+// Direction of a sliding move from a to b along `steps`, or 0 when b is not on a free line.
+static int SlideDirection(Square a, Square b, const int16_t *steps) {
+  for (int i = 0; i < 4; i++) {
+    int step = steps[i];
+    int t = a + step;
+    while (board[t] == 0 && t != b) t += step;
+    if (t == b) return step;
+  }
+  return 0;
+}
+
+// True when the move is one of the legal moves of the position, all five fields included,
+// without generating the list: the pin pass, then the rules of the generator for one move.
+bool IsLegalMove(const Move &mv) {
+  int s = sideToMove;
+  if (mv.from >= SQUARE_TABLE || mv.to >= SQUARE_TABLE) return false;
+  uint8_t piece = board[mv.from];
+  if (piece == 0 || piece == OFF_BOARD || (piece & 1) != s) return false;
+  uint8_t target = board[mv.to];
+  if (target == OFF_BOARD || (target != 0 && (target & 1) == s)) return false;
+  ComputePinsAndChecks();
+  if (nrCheckers > 2) return false;
+  bool capture = target != 0;
+  bool ep = (piece & PAWN) && mv.to == enPassantSquare[gamePly] && target == 0 &&
+            mv.to != NO_EN_PASSANT;
+  uint8_t expectedFlags = capture ? FLAG_CAPTURE : 0;
+  Piece expectedCaptured = target;
+
+  if (piece & KING) {
+    if (mv.promotion) return false;
+    if (mv.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
+      if (nrCheckers || mv.captured || mv.from != (s ? E1 : E8)) return false;
+      if (mv.flags == FLAG_SHORT_CASTLING) return mv.to == (s ? G1 : G8) && CanCastleShort(s);
+      if (mv.flags == FLAG_LONG_CASTLING) return mv.to == (s ? C1 : C8) && CanCastleLong(s);
+      return false;
+    }
+    int d = mv.to - mv.from;
+    bool step = false;
+    for (int i = 0; i < 4; i++) step |= d == diagonalSteps[i] || d == orthogonalSteps[i];
+    if (!step || mv.flags != expectedFlags || mv.captured != expectedCaptured) return false;
+    Lift(mv.from, piece);
+    bool safe = !IsAttacked(mv.to, s ^ 1);
+    PutBack(mv.from, piece);
+    return safe;
+  }
+  if (nrCheckers == 2) return false;
+  int pin = pinDirection[mv.from];
+  int direction = 0;  // the line the piece moves along, for the pin test
+  if (piece & PAWN) {
+    int forward = s ? 16 : -16;
+    int d = mv.to - mv.from;
+    if (d == forward && !capture) {
+      direction = forward;
+    } else if (d == 2 * forward && !capture && pawnPushes[s][mv.from][1] == mv.to &&
+               board[mv.from + forward] == 0) {
+      direction = forward;
+      expectedFlags = FLAG_DOUBLE_STEP;
+    } else if ((d == pawnCaptureSteps[s][0] || d == pawnCaptureSteps[s][1]) && (capture || ep)) {
+      direction = d;
+      if (ep) {
+        expectedFlags = FLAG_EN_PASSANT | FLAG_CAPTURE;
+        expectedCaptured = (Piece)((s ^ 1) | PAWN);
+        if (!EnPassantKeepsKingCovered(mv.from, mv.to, s)) return false;
+      }
+    } else {
+      return false;
+    }
+    if (OnPromotionRank(mv.from, s)) {
+      Piece p = mv.promotion;
+      if ((p & 1) != s || (p & ~1) == 0 || !(p & (QUEEN | KNIGHT | ROOK | BISHOP)) ||
+          __builtin_popcount(p & ~1) != 1)
+        return false;
+      expectedFlags |= FLAG_PROMOTION;
+    } else if (mv.promotion) {
+      return false;
+    }
+  } else {
+    if (mv.promotion) return false;
+    if (piece & KNIGHT) {
+      bool reach = false;
+      for (int i = 0; i < 8; i++) reach |= mv.to - mv.from == knightSteps[i];
+      if (!reach || pin != 0) return false;
+    } else {
+      if (piece & (BISHOP | QUEEN)) direction = SlideDirection(mv.from, mv.to, diagonalSteps);
+      if (!direction && (piece & (ROOK | QUEEN)))
+        direction = SlideDirection(mv.from, mv.to, orthogonalSteps);
+      if (!direction) return false;
+    }
+  }
+  if (mv.flags != expectedFlags || mv.captured != expectedCaptured) return false;
+  if (direction && !AllowedByPin(pin, direction)) return false;
+  if (nrCheckers == 1) {
+    Square c = checkers[0].square;
+    int t = checkers[0].step;
+    if (ep && pawnPushes[s ^ 1][mv.to][0] == c) return true;  // takes the checking pawn
+    if (mv.to == c) return true;
+    if (t == 0) return false;
+    for (Square e = (Square)(kingSquare[s] + t); e != c; e = (Square)(e + t))
+      if (e == mv.to) return true;
+    return false;
+  }
+  return true;
+}
+
+// Why the position cannot be played from (edit mode accepts any placement), or null: a colour
+// with two kings, or a king of the side not to move standing in check. Moves and searches from
+// such a position could take a king and break the piece lists.
+const char *PositionFault() {
+  int kings[2] = {0, 0};
+  for (int c = 0; c < 2; c++)
+    for (int i = 0; i < nrPieces[c]; i++) kings[c] += (pieceList[c][i].piece & KING) != 0;
+  if (kings[0] > 1 || kings[1] > 1) return "more than one king of a colour";
+  int waiting = sideToMove ^ 1;
+  if (kings[waiting] && IsAttacked(kingSquare[waiting], sideToMove)) return "the side not to move is in check";
+  return nullptr;
+}

@@ -1,0 +1,112 @@
+// The small rules the pin pass, the generators and the legality tests share: who is an enemy,
+// what a pin allows, the first piece on a line of the square sets, lifting a piece for an attack
+// test, the special ranks and the castling conditions. Private to the move code of the board.
+#pragma once
+
+// includes
+#include <cstdint>
+
+#include "board/attacks.h"
+#include "board/bitboards.h"
+#include "board/board.h"
+
+// constants
+// Line slots of diagonalSteps and orthogonalSteps, entry by entry.
+static constexpr int diagonalSlots[4] = {LineSlot(17), LineSlot(15), LineSlot(-15), LineSlot(-17)};
+static constexpr int orthogonalSlots[4] = {LineSlot(16), LineSlot(-16), LineSlot(1), LineSlot(-1)};
+
+// types
+// The bit, in one direction order, of the line from square index a to square index t (a1 = 0,
+// h8 = 63), 0 when they share no line; and the line slot of each direction in that order.
+struct LineOrder {
+  uint8_t bit[64][64];
+  int slot[8];
+  constexpr LineOrder(const int16_t (&steps)[8]) : bit(), slot() {
+    for (int j = 0; j < 8; j++) slot[j] = LineSlot(steps[j]);
+    for (int a = 0; a < 64; a++) {
+      for (int t = 0; t < 64; t++) {
+        int df = t % 8 - a % 8, dr = t / 8 - a / 8;
+        if (a == t || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
+        int step = (dr > 0 ? 16 : dr < 0 ? -16 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+        for (int j = 0; j < 8; j++)
+          if (steps[j] == step) bit[a][t] = (uint8_t)(1u << j);
+      }
+    }
+  }
+};
+
+// operations
+// True when a cell holds a piece of the other colour than `side`.
+static inline bool IsEnemy(uint8_t cell, int side) {
+  return cell != 0 && cell != OFF_BOARD && (cell & 1) != side;
+}
+
+// True when a piece with pin direction `pin` (0: not pinned) may move along `step`.
+static inline bool AllowedByPin(int pin, int step) { return pin == 0 || pin == step || pin == -step; }
+
+// The occupied squares of both colours.
+static inline uint64_t Occupied() { return colourBits[0] | colourBits[1]; }
+
+// The nearest member of a non-empty set on one line from a square, as a one-bit set.
+static inline uint64_t NearestBit(uint64_t set, int slot) {
+  return slot < 4 ? set & (0 - set) : 1ull << (63 - __builtin_clzll(set));
+}
+
+// The first piece beyond s in a line slot when it belongs to `pieces`, else 0.
+static inline Square FirstOnLineIn(Square s, int slot, uint64_t pieces, uint64_t occupied) {
+  uint64_t line = lineBits[s][slot];
+  if (!(line & pieces)) return 0;
+  uint64_t first = NearestBit(line & occupied, slot);
+  return (first & pieces) ? bitSquare[__builtin_ctzll(first)] : 0;
+}
+
+// The directions (bits in the order's numbering) from s of the lines that hold one of `pieces`.
+static inline unsigned LinesHolding(const LineOrder &order, Square s, uint64_t pieces) {
+  const uint8_t *row = order.bit[__builtin_ctzll(squareBit[s])];
+  unsigned directions = 0;
+  for (; pieces; pieces &= pieces - 1) directions |= row[__builtin_ctzll(pieces)];
+  return directions;
+}
+
+// Lifts a piece off its square for an attack test, and puts it back.
+static inline void Lift(Square q, uint8_t piece) {
+  board[q] = 0;
+  TogglePieceBits(piece, squareBit[q]);
+}
+static inline void PutBack(Square q, uint8_t piece) {
+  board[q] = piece;
+  TogglePieceBits(piece, squareBit[q]);
+}
+
+// True when a pawn of colour s on square a moves to the last rank with its next step, and when
+// it stands where it can capture en passant.
+static inline bool OnPromotionRank(Square a, int s) { return (a >> 4) == (s ? 8 : 3); }
+static inline bool OnEnPassantRank(Square a, int s) { return (a >> 4) == (s ? 6 : 5); }
+
+// The square the pawn of colour s on a captures to in direction i (0 or 1), or 0 when that
+// square is off the board or the pawn's pin forbids the direction.
+static inline Square PawnCaptureTarget(Square a, int i, int pin, int s) {
+  return AllowedByPin(pin, pawnCaptureSteps[s][i]) ? (Square)pawnCaptures[s][a][i] : 0;
+}
+
+// True when the en-passant capture from `from` to `to` by colour s leaves its king covered: the
+// one pin the pin table cannot hold, checked only when king and pawn share the capture rank.
+static inline bool EnPassantKeepsKingCovered(Square from, Square to, int s) {
+  return !(OnEnPassantRank(kingSquare[s], s) && OnEnPassantRank(from, s) &&
+           EnPassantExposesKing(from, pawnPushes[s ^ 1][to][0]));
+}
+
+// True when colour s may castle short (long): the right is held, the squares between king and
+// rook are empty and the squares the king crosses are not attacked. The caller tests for check.
+static inline bool CanCastleShort(int s) {
+  if (!(castlingRights[gamePly] & (s ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT))) return false;
+  Square f = s ? F1 : F8, g = s ? G1 : G8;
+  return board[f] == 0 && board[g] == 0 && !IsAttacked(f, s ^ 1) && !IsAttacked(g, s ^ 1);
+}
+
+static inline bool CanCastleLong(int s) {
+  if (!(castlingRights[gamePly] & (s ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG))) return false;
+  Square d = s ? D1 : D8, c = s ? C1 : C8, b = s ? B1 : B8;
+  return board[d] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(d, s ^ 1) &&
+         !IsAttacked(c, s ^ 1);
+}
