@@ -151,3 +151,26 @@ void SiftDown(OrderedMove *list, int start, int last) { Sift<CompareRanked>(list
 
 // The same sift for moves ranked with their history counts in the key.
 void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<CompareKeys>(list, start, last); }
+
+// Turns n ranked moves into the heap the tree hands its moves out from; byKey when RankMoves put
+// the history counts into the keys. The top is left for the first PopBestMove to sift.
+void BuildMoveHeap(OrderedMove *moves, int n, bool byKey) {
+  for (int k = n / 2 - 1; k >= 1; k--) {
+    if (byKey) SiftDownByKey(moves, k, n - 1);
+    else SiftDown(moves, k, n - 1);
+  }
+}
+
+// Takes the best of the `remaining` moves of a heap that BuildMoveHeap made (with the same
+// byKey) and counts it off; call it while remaining is above 0.
+Move PopBestMove(OrderedMove *moves, int &remaining, bool byKey) {
+  int last = remaining - 1;
+  if (last > 0) {
+    if (byKey) SiftDownByKey(moves, 0, last);
+    else SiftDown(moves, 0, last);
+  }
+  Move m = moves[0].move;
+  if (last > 0) moves[0] = moves[last];
+  remaining = last;
+  return m;
+}
