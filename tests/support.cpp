@@ -23,6 +23,8 @@
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/path.h"
+#include "search/search.h"
+#include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "tables/transposition.h"
@@ -220,6 +222,15 @@ int FinishEngine(InteractiveEngine &engine, int timeoutMs) {
   return status;
 }
 
+const TreeCase treeCases[NR_TREE_CASES] = {
+    {"StartPosition", "startpos", 3, 8902},
+    {"Kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+    {"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238},
+    {"Promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+    {"PromotionByCapture", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486},
+    {"MiddleGame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 2, 1845},
+};
+
 void InitBoardForTests() {
   testing::internal::CaptureStdout();
   InitialiseGame(0, nullptr);
@@ -253,6 +264,24 @@ void InitEngineForTests(int bits) {
   PrepareEvalTables();
   SetEngineMode(BLACK, 0);
   testing::internal::GetCapturedStdout();
+}
+
+SearchResult SearchSetUpPosition(int depth, int16_t score, int thinkingLines) {
+  SearchRequest request = DepthOnlyRequest(depth);
+  request.post = thinkingLines != 0;
+  SetTextView(sideToMove, false);
+  SearchResult r;
+  r.score = score;
+  testing::internal::CaptureStdout();
+  r.outcome = SearchBestMove(request, r.move, r.score);
+  r.output = testing::internal::GetCapturedStdout();
+  return r;
+}
+
+SearchResult SearchPosition(const char *fen, int depth, int16_t score) {
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  return SearchSetUpPosition(depth, score);
 }
 
 Square SquareNamed(const char *name) { return MakeSquare(name[0] - 'a' + 1, name[1] - '0'); }

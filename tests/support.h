@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "search/search.h"
 
 // Runs build's morvala with `input` on stdin in `workDir` (a fresh temporary directory when
 // empty) and returns everything it wrote on stdout. The key seed is fixed through
@@ -66,6 +67,29 @@ bool ReadEngineUntil(InteractiveEngine &engine, const std::string &marker, size_
 // engine that does not end within `timeoutMs` is killed.
 int FinishEngine(InteractiveEngine &engine, int timeoutMs = 60000);
 
+// A position of the move-tree tests: a test name, its FEN, the depth its tree is walked to and
+// the perft count of that depth.
+struct TreeCase {
+  const char *name;
+  const char *fen;
+  int depth;
+  uint64_t leaves;
+};
+
+constexpr int NR_TREE_CASES = 6;
+
+// The standard perft positions (start position, "Kiwipete", the rook endgame, promotions, a
+// middle game), with depths at which each tree takes a few seconds at most under the sanitizers.
+extern const TreeCase treeCases[NR_TREE_CASES];
+
+// What a search in process gave: the move (from 0 when none), the score and the output.
+struct SearchResult {
+  Move move;
+  int16_t score;
+  SearchOutcome outcome;
+  std::string output;
+};
+
 // The start-up of every game with fixed keys (seed 0) and no settings file, then an empty board.
 void InitBoardForTests();
 
@@ -80,6 +104,13 @@ void SetUpPositionWithTables(const char *fen);
 // The whole engine as game initialisation leaves it (settings defaults, keys from seed 0,
 // start position, a transposition table of 2^bits entries), with its output swallowed.
 void InitEngineForTests(int bits = 16);
+
+// Searches the position that is set up to a depth, outside force and analysis mode and without
+// a time limit, with thinking lines on or off; `score` is what the score holds before the search.
+SearchResult SearchSetUpPosition(int depth, int16_t score = 0, int thinkingLines = 1);
+
+// Searches the position of a FEN to a depth from an empty table, with thinking lines on.
+SearchResult SearchPosition(const char *fen, int depth, int16_t score = 0);
 
 // The square of a name such as "e4".
 Square SquareNamed(const char *name);

@@ -6,7 +6,7 @@
 
 #include "board/position_values.h"
 
-uint16_t historyTable[2][SQUARE_TABLE][SQUARE_TABLE];
+uint16_t historyTable[2][153][153];
 
 static inline int T(uint8_t piece, Square square) {
   const int16_t *row = pieceSquares[piece];
@@ -108,7 +108,7 @@ void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
     }
     const int16_t *row = pieceSquares[mover];
     uint32_t low = (uint32_t)(row[m.to] - row[m.from] + 32768) & 0xFFFF;
-    if (withHistory) low |= (uint32_t)history[m.from * SQUARE_TABLE + m.to] << 16;
+    if (withHistory) low |= (uint32_t)history[m.from * 153 + m.to] << 16;
     out[i].move = m;
     out[i].key = (uint64_t)rank << 32 | low;
   }
@@ -152,8 +152,8 @@ void SiftDown(OrderedMove *list, int start, int last) { Sift<CompareRanked>(list
 // The same sift for moves ranked with their history counts in the key.
 void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<CompareKeys>(list, start, last); }
 
-// Turns a ranked row into the tree's heap: every entry below the top obeys the order, and the
-// first pop settles the top itself.
+// Turns n ranked moves into the heap the tree hands its moves out from; byKey when RankMoves put
+// the history counts into the keys. The top is left for the first PopBestMove to sift.
 void BuildMoveHeap(OrderedMove *moves, int n, bool byKey) {
   for (int k = n / 2 - 1; k >= 1; k--) {
     if (byKey) SiftDownByKey(moves, k, n - 1);
@@ -161,14 +161,16 @@ void BuildMoveHeap(OrderedMove *moves, int n, bool byKey) {
   }
 }
 
-// Hands out the best of the `remaining` moves at the front of the heap and shrinks it by one.
+// Takes the best of the `remaining` moves of a heap that BuildMoveHeap made (with the same
+// byKey) and counts it off; call it while remaining is above 0.
 Move PopBestMove(OrderedMove *moves, int &remaining, bool byKey) {
-  int last = --remaining;
+  int last = remaining - 1;
   if (last > 0) {
     if (byKey) SiftDownByKey(moves, 0, last);
     else SiftDown(moves, 0, last);
   }
   Move m = moves[0].move;
   if (last > 0) moves[0] = moves[last];
+  remaining = last;
   return m;
 }

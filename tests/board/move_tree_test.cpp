@@ -290,13 +290,6 @@ static void Visit(Walk &w, int depth, int sweepDepth) {
   ReleaseMoveList(full);
 }
 
-struct TreeCase {
-  const char *name;
-  const char *fen;
-  int depth;
-  uint64_t leaves;  // perft count of the depth, so the walk is known to be complete
-};
-
 static void PrintTo(const TreeCase &c, std::ostream *os) { *os << c.fen << " depth " << c.depth; }
 
 class StandardPosition : public testing::TestWithParam<TreeCase> {};
@@ -311,16 +304,6 @@ TEST_P(StandardPosition, GeneratorsLegalityAndUnmakeAgreeAtEveryNode) {
   EXPECT_EQ(w.leaves, c.leaves) << c.fen;
   EXPECT_EQ(moveListsAllocated, 0) << c.fen;
 }
-
-// Depths chosen so that each tree takes a few seconds at most under the sanitizers.
-static const TreeCase treeCases[] = {
-    {"StartPosition", "startpos", 3, 8902},
-    {"Kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
-    {"RookEndgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238},
-    {"Promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
-    {"PromotionByCapture", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486},
-    {"MiddleGame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 2, 1845},
-};
 
 INSTANTIATE_TEST_SUITE_P(MoveGenTree, StandardPosition, testing::ValuesIn(treeCases),
                          [](const testing::TestParamInfo<TreeCase> &p) { return std::string(p.param.name); });

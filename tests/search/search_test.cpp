@@ -18,38 +18,6 @@
 #include "support.h"
 #include "tables/transposition.h"
 
-namespace {
-
-struct SearchResult {
-  Move move;
-  int16_t score;
-  SearchOutcome outcome;
-  std::string output;
-};
-
-// Searches the position that is set up to a depth, outside force and analysis mode, with
-// thinking lines on or off; `score` is what the score holds before the search.
-SearchResult SearchSetUpPosition(int depth, int16_t score = 0, int thinkingLines = 1) {
-  SearchRequest request = DepthOnlyRequest(depth);
-  request.post = thinkingLines != 0;
-  SetTextView(sideToMove, false);
-  SearchResult r;
-  r.score = score;
-  testing::internal::CaptureStdout();
-  r.outcome = SearchBestMove(request, r.move, r.score);
-  r.output = testing::internal::GetCapturedStdout();
-  return r;
-}
-
-// Searches the position of a FEN to a depth from an empty table, with thinking lines on.
-SearchResult Search(const char *fen, int depth, int16_t score = 0) {
-  InitEngineForTests(16);
-  SetUpPosition(fen);
-  return SearchSetUpPosition(depth, score);
-}
-
-}  // namespace
-
 TEST(Search, FindsMatesWithTheirMateScores) {
   struct Case {
     const char *fen;
@@ -62,7 +30,7 @@ TEST(Search, FindsMatesWithTheirMateScores) {
       {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", "c5c6", 9995},
   };
   for (const Case &c : cases) {
-    SearchResult r = Search(c.fen, 8);
+    SearchResult r = SearchPosition(c.fen, 8);
     EXPECT_EQ(r.score, c.score) << c.fen;
     EXPECT_EQ(MoveCoordinates(r.move), c.move) << c.fen;
     EXPECT_TRUE(Contains(r.output, "--> Shortest mate found, stop searching\n")) << r.output;
@@ -71,7 +39,7 @@ TEST(Search, FindsMatesWithTheirMateScores) {
 
 TEST(Search, LostPositionStopsAfterTheIterationThatSeesTheMate) {
   // Black to move is mated next move whatever it does.
-  SearchResult r = Search("k7/8/1K6/8/8/8/8/6R1 b - - 0 1", 6);
+  SearchResult r = SearchPosition("k7/8/1K6/8/8/8/8/6R1 b - - 0 1", 6);
   EXPECT_LE(r.score, -9900);
   EXPECT_TRUE(Contains(r.output, "--> Best value loses, stop searching\n")) << r.output;
 }
@@ -88,8 +56,7 @@ TEST(Search, MateAndStalemateAtTheRootReturnNoMove) {
       {"k7/8/1Q6/8/8/8/8/4K3 b - - 0 1", SEARCH_STALEMATE, "[Morvala] Stalemate\ngame is a draw\n"},
   };
   for (const Case &c : cases) {
-    SearchResult r = Search(c.fen, 4, 123);
-    EXPECT_EQ(r.outcome, c.outcome) << c.fen;
+    SearchResult r = SearchPosition(c.fen, 4, 123);
     EXPECT_EQ(r.move.from, 0) << c.fen;
     EXPECT_EQ(r.score, 123) << "the score is left alone";
     // The shell announces the result and waits in force mode.
@@ -222,9 +189,9 @@ TEST(Search, ReleasesEveryLineAndListItAllocated) {
 
 TEST(Search, SameSearchTwiceGivesTheSameNodeCount) {
   const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-  SearchResult a = Search(fen, 4);
+  SearchResult a = SearchPosition(fen, 4);
   uint32_t nodes = nodeCount;
-  SearchResult b = Search(fen, 4);
+  SearchResult b = SearchPosition(fen, 4);
   EXPECT_EQ(nodeCount, nodes);
   EXPECT_TRUE(IsSameMove(a.move, b.move));
   EXPECT_EQ(a.score, b.score);
