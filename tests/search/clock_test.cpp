@@ -1,0 +1,120 @@
+// The clock of a game search: the hard limit's formula, a search cut short by it on a clock the
+// test drives, st against later clock commands, and "?" while the engine thinks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "board/move_gen.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "shell/shell.h"
+#include "support.h"
+
+TEST(Clock, HardLimitNeverUsesUpTheClock) {
+  struct Case {
+    const char *what;
+    int64_t clockMs;
+    int32_t movesLeft;
+    int64_t incrementMs;
+    int32_t limit;
+  };
+  static const Case cases[] = {
+      {"40 moves in a minute, move 1: five shares", 60000, 40, 0, 7500},
+      {"last move before the control: half the clock after the margin", 2000, 1, 0, 925},
+      {"sudden death assumed 30 moves, with increment", 30000, 30, 1000, 10000},
+      {"almost no clock, a large increment", 500, 30, 1000, 212},
+      {"an empty clock still gives a positive limit", 0, 10, 0, 1},
+      {"a clock of a day, one move", 86400000, 1, 0, 33554432},
+      {"no moves left is one move", 10000, 0, 0, 4725},
+  };
+  for (const Case &c : cases) {
+    int32_t limit = HardLimitFor(c.clockMs, c.movesLeft, c.incrementMs);
+    EXPECT_EQ(limit, c.limit) << c.what;
+    if (c.clockMs > 100) {
+      EXPECT_LT(limit, c.clockMs) << c.what;
+    }
+  }
+}
+
+TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
+  ResetClock();
+  SetLevel(40, 0);
+  SetBudgetFromClock(6000, 0);  // one minute on the clock
+  EXPECT_EQ(hardLimitMs, 7500);
+  EXPECT_GT(hardLimitMs, timeBudgetMs) << "the budget still decides when the last iteration starts";
+  SetMoveTime(2);
+  SetBudgetFromClock(200, 5);  // xboard's time command under a fixed time per move
+  EXPECT_EQ(timeBudgetMs, 2000);
+  EXPECT_EQ(hardLimitMs, 1900);
+  SetMoveTime(3000000);  // clamped, never a negative budget
+  EXPECT_GT(timeBudgetMs, 0);
+  SetLevel(2147483647LL * 4, 5);
+  SetBudgetFromClock(2147483647LL * 100, 0);
+  EXPECT_GT(timeBudgetMs, 0);
+  EXPECT_GT(hardLimitMs, 0);
+  ResetClock();
+}
+
+TEST(Clock, HardLimitEndsTheSearchInsideAnIterationWithALegalMove) {
+  const char *fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+  // Far from the limit nothing changes: the same nodes as without one.
+  SearchResult free = SearchPosition(fen, 4);
+  uint32_t nodes = nodeCount;
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  SearchRequest request = DepthOnlyRequest(4);
+  request.hardLimitMs = 1000000;
+  UseFakeClock(0, 1);
+  Move move;
+  int16_t score = 0;
+  testing::internal::CaptureStdout();
+  SearchBestMove(request, move, score);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(nodeCount, nodes);
+  EXPECT_TRUE(IsSameMove(move, free.move));
+
+  // Each look at the clock costs the test's clock 1 ms: a limit of 20 ms ends a depth-30 search
+  // after at most a few tens of thousands of nodes.
+  InitEngineForTests(16);
+  SetUpPosition(fen);
+  request = DepthOnlyRequest(30);
+  request.post = true;
+  request.hardLimitMs = 20;
+  UseFakeClock(0, 1);
+  testing::internal::CaptureStdout();
+  SearchOutcome outcome = SearchBestMove(request, move, score);
+  std::string out = testing::internal::GetCapturedStdout();
+  UseWallClock();
+  EXPECT_EQ(outcome, SEARCH_MOVE);
+  EXPECT_LT(nodeCount, 200000u) << out;
+  EXPECT_FALSE(Contains(out, "\n30 ")) << out;
+  EXPECT_TRUE(IsLegalMove(move));
+}
+
+TEST(Clock, MoveNowWhileThinkingPlaysAtOnceAndOtherLinesWait) {
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  // A depth and a time that would take hours: only "?" can end this search.
+  ASSERT_TRUE(SendToEngine(engine, "xboard\nnew\nsd 60\nst 100000\npost\ngo\n"));
+  ASSERT_TRUE(ReadEngineUntil(engine, "\n 5 "));
+  ASSERT_TRUE(SendToEngine(engine, "ping 7\n?\n"));
+  ASSERT_TRUE(ReadEngineUntil(engine, "\npong 7\n"));
+  size_t move = engine.output.find("\nmove ");
+  size_t pong = engine.output.find("\npong 7\n");
+  ASSERT_NE(move, std::string::npos) << engine.output;
+  EXPECT_LT(move, pong) << "ping waits until the search has ended";
+  EXPECT_EQ(CountLinesStartingWith(engine.output, "Error"), 0) << engine.output;
+  ASSERT_TRUE(SendToEngine(engine, "quit\n"));
+  EXPECT_EQ(FinishEngine(engine), 0);
+}
+
+TEST(Clock, QuitWhileThinkingEndsTheProcess) {
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  ASSERT_TRUE(SendToEngine(engine, "xboard\nnew\nsd 60\nst 100000\npost\ngo\n"));
+  ASSERT_TRUE(ReadEngineUntil(engine, "\n 5 "));
+  ASSERT_TRUE(SendToEngine(engine, "quit\n"));
+  EXPECT_EQ(FinishEngine(engine), 0);
+  EXPECT_TRUE(Contains(engine.output, "\nmorvala terminating!\n")) << engine.output;
+}
