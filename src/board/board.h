@@ -161,4 +161,5 @@ void BuildPackingTables();
 bool PlacePiece(Piece piece, Square square);
 void SetupStartPosition();
 void InitBoardForTools(uint32_t seed);
+bool BoardStructureIsConsistent();
 bool BoardIsConsistent();

@@ -3,6 +3,8 @@
 // en-passant square, the 50-move bookkeeping, the key and the game record.
 #include "board/make_move.h"
 
+#include <cassert>
+
 #include "board/bitboards.h"
 #include "board/move_text.h"
 #include "board/position_values.h"
@@ -164,6 +166,7 @@ void MakeMove(const Move &m) {
   XorKey(k, movedHash);
   sideToMove = (uint8_t)o;
   hashKeyHistory[n] = k;
+  assert(BoardStructureIsConsistent());
 }
 
 // Takes back the move that led to the current ply; key, rights and en-passant square come
@@ -228,4 +231,5 @@ void UnmakeMove() {
   }
 
   pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.from) - T(x, m.to));
+  assert(BoardStructureIsConsistent());
 }
