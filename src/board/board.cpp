@@ -169,11 +169,8 @@ void SetupStartPosition() {
     for (int i = 0; i < 8; i++) PlacePiece(backRank[i] | colour, MakeSquare(backFile[i], rank));
     for (int file = 1; file <= 8; file++) PlacePiece(PAWN | colour, MakeSquare(file, pawnRank));
   }
-  castlingRights[gamePly] = 15;
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[WHITE][0]);
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[WHITE][1]);
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[BLACK][0]);
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[BLACK][1]);
+  castlingRights[gamePly] = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+  XorCastlingKeys(hashKeyHistory[gamePly], castlingRights[gamePly]);
 }
 
 // The board part of start-up for tools and tests: fixed keys, an empty board, every table.
@@ -209,11 +206,7 @@ bool BoardStructureIsConsistent() {
     if (seen[c] != nrPieces[c]) return false;
     if (kingSquare[c] != 0 && board[kingSquare[c]] != (KING | c)) return false;
   }
-  uint8_t rights = castlingRights[gamePly];
-  if (rights & CASTLE_WHITE_SHORT) XorKey(key, castlingHashTable[WHITE][0]);
-  if (rights & CASTLE_WHITE_LONG) XorKey(key, castlingHashTable[WHITE][1]);
-  if (rights & CASTLE_BLACK_SHORT) XorKey(key, castlingHashTable[BLACK][0]);
-  if (rights & CASTLE_BLACK_LONG) XorKey(key, castlingHashTable[BLACK][1]);
+  XorCastlingKeys(key, castlingRights[gamePly]);
   if (enPassantSquare[gamePly] != NO_EN_PASSANT)
     XorKey(key, enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
   if (sideToMove == BLACK) XorKey(key, movedHash);
