@@ -169,18 +169,14 @@ void SetupStartPosition() {
     for (int i = 0; i < 8; i++) PlacePiece(backRank[i] | colour, MakeSquare(backFile[i], rank));
     for (int file = 1; file <= 8; file++) PlacePiece(PAWN | colour, MakeSquare(file, pawnRank));
   }
-  castlingRights[gamePly] = 15;
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[WHITE][0]);
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[WHITE][1]);
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[BLACK][0]);
-  XorKey(hashKeyHistory[gamePly], castlingHashTable[BLACK][1]);
+  castlingRights[gamePly] = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+  XorCastlingKeys(hashKeyHistory[gamePly], castlingRights[gamePly]);
 }
 
-// Recomputes lists, king squares, material and key from the cells and compares them with the
-// incremental values (the piece-square sums carry castling and capture terms, so they are not
-// compared). Used by asserts and tests.
-bool BoardIsConsistent() {
-  int32_t material[2] = {0, 0};
+// Recomputes lists, king squares, square sets and key from the cells and compares them with the
+// incremental values. Material is left out: piece values may change during a game, so the sums
+// hold the values the pieces had when they came on the board. Asserted after every move.
+bool BoardStructureIsConsistent() {
   HashKey key = {0, 0};
   int seen[2] = {0, 0};
   for (int s = 0; s < SQUARE_TABLE; s++) {
@@ -191,22 +187,31 @@ bool BoardIsConsistent() {
     if (i >= nrPieces[c] || pieceList[c][i].square != s || pieceList[c][i].piece != cell)
       return false;
     if ((cell & KING) && kingSquare[c] != s) return false;
-    material[c] += pieceValue[cell];
     if (!pieceKeys[cell]) return false;
     XorKey(key, pieceKeys[cell][s]);
     seen[c]++;
   }
   for (int c = 0; c < 2; c++) {
-    if (seen[c] != nrPieces[c] || material[c] != materialSum[c]) return false;
+    if (seen[c] != nrPieces[c]) return false;
+    if (kingSquare[c] != 0 && board[kingSquare[c]] != (KING | c)) return false;
   }
-  uint8_t rights = castlingRights[gamePly];
-  if (rights & CASTLE_WHITE_SHORT) XorKey(key, castlingHashTable[WHITE][0]);
-  if (rights & CASTLE_WHITE_LONG) XorKey(key, castlingHashTable[WHITE][1]);
-  if (rights & CASTLE_BLACK_SHORT) XorKey(key, castlingHashTable[BLACK][0]);
-  if (rights & CASTLE_BLACK_LONG) XorKey(key, castlingHashTable[BLACK][1]);
+  XorCastlingKeys(key, castlingRights[gamePly]);
   if (enPassantSquare[gamePly] != NO_EN_PASSANT)
     XorKey(key, enPassantHashTable[FileOf(enPassantSquare[gamePly])]);
   if (sideToMove == BLACK) XorKey(key, movedHash);
   if (!BitsMatchBoard()) return false;
   return IsSameKey(key, hashKeyHistory[gamePly]);
+}
+
+// The structural check, and the material sums recomputed from the piece lists with the current
+// piece values (the piece-square sums carry castling and capture terms, so they are not
+// compared). Used by tests, which keep the values fixed.
+bool BoardIsConsistent() {
+  if (!BoardStructureIsConsistent()) return false;
+  for (int c = 0; c < 2; c++) {
+    int32_t material = 0;
+    for (int i = 0; i < nrPieces[c]; i++) material += pieceValue[pieceList[c][i].piece];
+    if (material != materialSum[c]) return false;
+  }
+  return true;
 }

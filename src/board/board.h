@@ -148,6 +148,13 @@ inline bool IsSameMove(const Move &a, const Move &b) {
   return a.from == b.from && a.to == b.to && a.captured == b.captured &&
          a.promotion == b.promotion && a.flags == b.flags;
 }
+// Toggles in a key the keys of the castling rights that are set in `rights`.
+inline void XorCastlingKeys(HashKey &key, uint8_t rights) {
+  if (rights & CASTLE_WHITE_SHORT) XorKey(key, castlingHashTable[WHITE][0]);
+  if (rights & CASTLE_WHITE_LONG) XorKey(key, castlingHashTable[WHITE][1]);
+  if (rights & CASTLE_BLACK_SHORT) XorKey(key, castlingHashTable[BLACK][0]);
+  if (rights & CASTLE_BLACK_LONG) XorKey(key, castlingHashTable[BLACK][1]);
+}
 
 void ResetBoard();
 void BuildMoveTables();
@@ -155,4 +162,5 @@ void BuildPieceLetters();
 void BuildPackingTables();
 bool PlacePiece(Piece piece, Square square);
 void SetupStartPosition();
+bool BoardStructureIsConsistent();
 bool BoardIsConsistent();

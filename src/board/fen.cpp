@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 
+// The piece code of a FEN letter, -1 for any other character.
 static int PieceFromLetter(char c) {
   switch (c) {
     case 'P': return PAWN | WHITE;
@@ -25,17 +26,15 @@ static int PieceFromLetter(char c) {
   }
 }
 
+// Prints why a FEN text is refused and gives false.
 static bool Refuse(const char *why, const char *fen) {
   printf("Error (bad FEN, %s): %s\n", why, fen);
   return false;
 }
 
-// Sets up the position of a FEN text (piece placement, side to move, castling rights and
-// en-passant square; the move counters are not used). A malformed or impossible text is
-// refused with a message and the current position stays as it was.
-bool SetupFen(const char *fen) {
-  int cells[9][9] = {};  // [file][rank], 0 empty
-  const char *p = fen;
+// Reads the piece placement into cells ([file][rank], 0 empty) and leaves p after it. False,
+// with the message, for a malformed placement, too many pieces or not one king per side.
+static bool ReadPlacement(const char *&p, int cells[9][9], const char *fen) {
   int counts[2] = {0, 0}, kings[2] = {0, 0};
   for (int rank = 8; rank >= 1; rank--) {
     int file = 1;
@@ -63,35 +62,40 @@ bool SetupFen(const char *fen) {
   }
   if (counts[0] > MAX_PIECES || counts[1] > MAX_PIECES) return Refuse("more than 16 pieces of one colour", fen);
   if (kings[0] != 1 || kings[1] != 1) return Refuse("each side needs exactly one king", fen);
-  while (*p == ' ') p++;
-  int side;
-  if (*p == 'w') side = WHITE;
-  else if (*p == 'b') side = BLACK;
-  else return Refuse("side to move", fen);
-  p++;
-  while (*p == ' ') p++;
-  uint8_t rights = 0;
+  return true;
+}
+
+// Reads the castling rights at p and leaves p after them. False, with the message, for an
+// unknown letter or a right whose king or rook is not on its square.
+static bool ReadCastlingRights(const char *&p, const int cells[9][9], uint8_t *rights, const char *fen) {
+  *rights = 0;
   if (*p == '-') {
     p++;
   } else {
     while (*p && *p != ' ') {
-      if (*p == 'K') rights |= CASTLE_WHITE_SHORT;
-      else if (*p == 'Q') rights |= CASTLE_WHITE_LONG;
-      else if (*p == 'k') rights |= CASTLE_BLACK_SHORT;
-      else if (*p == 'q') rights |= CASTLE_BLACK_LONG;
+      if (*p == 'K') *rights |= CASTLE_WHITE_SHORT;
+      else if (*p == 'Q') *rights |= CASTLE_WHITE_LONG;
+      else if (*p == 'k') *rights |= CASTLE_BLACK_SHORT;
+      else if (*p == 'q') *rights |= CASTLE_BLACK_LONG;
       else return Refuse("castling rights", fen);
       p++;
     }
   }
   // A right needs its king and rook on their squares.
-  if ((rights & (CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG)) && cells[5][1] != (KING | WHITE)) return Refuse("castling rights", fen);
-  if ((rights & CASTLE_WHITE_SHORT) && cells[8][1] != (ROOK | WHITE)) return Refuse("castling rights", fen);
-  if ((rights & CASTLE_WHITE_LONG) && cells[1][1] != (ROOK | WHITE)) return Refuse("castling rights", fen);
-  if ((rights & (CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG)) && cells[5][8] != KING) return Refuse("castling rights", fen);
-  if ((rights & CASTLE_BLACK_SHORT) && cells[8][8] != ROOK) return Refuse("castling rights", fen);
-  if ((rights & CASTLE_BLACK_LONG) && cells[1][8] != ROOK) return Refuse("castling rights", fen);
-  while (*p == ' ') p++;
-  Square ep = NO_EN_PASSANT;
+  uint8_t r = *rights;
+  if ((r & (CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG)) && cells[5][1] != (KING | WHITE)) return Refuse("castling rights", fen);
+  if ((r & CASTLE_WHITE_SHORT) && cells[8][1] != (ROOK | WHITE)) return Refuse("castling rights", fen);
+  if ((r & CASTLE_WHITE_LONG) && cells[1][1] != (ROOK | WHITE)) return Refuse("castling rights", fen);
+  if ((r & (CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG)) && cells[5][8] != KING) return Refuse("castling rights", fen);
+  if ((r & CASTLE_BLACK_SHORT) && cells[8][8] != ROOK) return Refuse("castling rights", fen);
+  if ((r & CASTLE_BLACK_LONG) && cells[1][8] != ROOK) return Refuse("castling rights", fen);
+  return true;
+}
+
+// Reads the en-passant square at p ("-" for none) and leaves p after it. False, with the
+// message, for a square that the last move of the other side cannot have left.
+static bool ReadEnPassantSquare(const char *&p, const int cells[9][9], int side, Square *ep, const char *fen) {
+  *ep = NO_EN_PASSANT;
   if (*p == '-') {
     p++;
   } else if (*p >= 'a' && *p <= 'h' && (p[1] == '3' || p[1] == '6')) {
@@ -101,14 +105,18 @@ bool SetupFen(const char *fen) {
     int pawn = rank == 6 ? PAWN : (PAWN | WHITE);
     if ((rank == 6) != (side == WHITE) || cells[file][pawnRank] != pawn || cells[file][rank] != 0)
       return Refuse("en-passant square", fen);
-    ep = MakeSquare(file, rank);
+    *ep = MakeSquare(file, rank);
     p += 2;
   } else {
     return Refuse("en-passant square", fen);
   }
+  return true;
+}
 
+// Replaces the position with the one read: reset, pieces into the lists in the order the start
+// position uses (pieces, then pawns), rights, en-passant square and side to move with their keys.
+static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Square ep) {
   ResetBoard();
-  // Pieces go into the lists in the order the start position uses: pieces, then pawns.
   static const int typeOrder[6] = {KNIGHT, BISHOP, ROOK, QUEEN, KING, PAWN};
   for (int colour = WHITE; colour >= BLACK; colour--)
     for (int t = 0; t < 6; t++)
@@ -116,13 +124,32 @@ bool SetupFen(const char *fen) {
         for (int rank = 1; rank <= 8; rank++)
           if (cells[file][rank] == (typeOrder[t] | colour)) PlacePiece((Piece)cells[file][rank], MakeSquare(file, rank));
   castlingRights[0] = rights;
-  if (rights & CASTLE_WHITE_SHORT) XorKey(hashKeyHistory[0], castlingHashTable[WHITE][0]);
-  if (rights & CASTLE_WHITE_LONG) XorKey(hashKeyHistory[0], castlingHashTable[WHITE][1]);
-  if (rights & CASTLE_BLACK_SHORT) XorKey(hashKeyHistory[0], castlingHashTable[BLACK][0]);
-  if (rights & CASTLE_BLACK_LONG) XorKey(hashKeyHistory[0], castlingHashTable[BLACK][1]);
+  XorCastlingKeys(hashKeyHistory[0], rights);
   enPassantSquare[0] = ep;
   if (ep != NO_EN_PASSANT) XorKey(hashKeyHistory[0], enPassantHashTable[FileOf(ep)]);
   sideToMove = (uint8_t)side;
   if (side == BLACK) XorKey(hashKeyHistory[0], movedHash);
+}
+
+// Sets up the position of a FEN text (piece placement, side to move, castling rights and
+// en-passant square; the move counters are not used). A malformed or impossible text is
+// refused with a message and the current position stays as it was.
+bool SetupFen(const char *fen) {
+  int cells[9][9] = {};  // [file][rank], 0 empty
+  const char *p = fen;
+  if (!ReadPlacement(p, cells, fen)) return false;
+  while (*p == ' ') p++;
+  int side;
+  if (*p == 'w') side = WHITE;
+  else if (*p == 'b') side = BLACK;
+  else return Refuse("side to move", fen);
+  p++;
+  while (*p == ' ') p++;
+  uint8_t rights;
+  if (!ReadCastlingRights(p, cells, &rights, fen)) return false;
+  while (*p == ' ') p++;
+  Square ep;
+  if (!ReadEnPassantSquare(p, cells, side, &ep, fen)) return false;
+  InstallPosition(cells, side, rights, ep);
   return true;
 }

@@ -3,6 +3,8 @@
 // en-passant square, the 50-move bookkeeping, the key and the game record.
 #include "board/make_move.h"
 
+#include <cassert>
+
 #include "board/bitboards.h"
 #include "board/move_text.h"
 #include "board/position_values.h"
@@ -42,6 +44,79 @@ static inline void MoveRook(int s, Square from, Square to) {
   pieceListIndex[from] = 0;
 }
 
+// The castling rights after move m of piece x (colour s): a right goes when its corner square is
+// left or entered, or when its king moves. Each lost right takes its key out of k.
+static inline uint8_t RightsAfterMove(uint8_t rights, const Move &m, uint8_t x, int s, HashKey &k) {
+  if (!rights) return rights;
+  uint8_t lost = 0;
+  if (m.from == H1 || m.to == H1) lost |= CASTLE_WHITE_SHORT;
+  if (m.from == A1 || m.to == A1) lost |= CASTLE_WHITE_LONG;
+  if (m.from == H8 || m.to == H8) lost |= CASTLE_BLACK_SHORT;
+  if (m.from == A8 || m.to == A8) lost |= CASTLE_BLACK_LONG;
+  if (x & KING) lost |= s == WHITE ? CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG : CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+  lost &= rights;
+  if (lost) {
+    XorCastlingKeys(k, lost);
+    rights = (uint8_t)(rights & ~lost);
+  }
+  return rights;
+}
+
+// Takes the piece that move m captures (en passant included) off the board of colour o: cell,
+// square sets, list, material, piece-square sum and key.
+static inline void TakeVictim(const Move &m, int o, HashKey &k) {
+  if (m.flags & FLAG_EN_PASSANT) {
+    Square v = pawnPushes[o][m.to][0];
+    uint8_t y = board[v];
+    materialSum[o] -= pieceValue[y];
+    board[v] = 0;
+    TogglePieceBits(y, squareBit[v]);
+    RemoveFromList(o, v);
+    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - T((uint8_t)(o | PAWN), v));
+    XorPieceKey(k, (uint8_t)(o | PAWN), v);
+  } else if (m.flags & FLAG_CAPTURE) {
+    uint8_t y = board[m.to];
+    materialSum[o] -= pieceValue[y];
+    TogglePieceBits(y, squareBit[m.to]);
+    RemoveFromList(o, m.to);
+    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - (T(y, m.to) + captureBonus));
+    XorPieceKey(k, y, m.to);
+  }
+}
+
+// Moves the rook of a castling move of colour s, with the castling term of the piece-square sum.
+static inline void MoveCastlingRook(const Move &m, int s, HashKey &k) {
+  if (m.flags & FLAG_SHORT_CASTLING) {
+    Square h = s ? H1 : H8, f = s ? F1 : F8;
+    uint8_t rook = (uint8_t)(s | ROOK);
+    MoveRook(s, h, f);
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive + T(rook, f) - T(rook, h));
+    XorPieceKey(k, rook, f);
+    XorPieceKey(k, rook, h);
+  } else if (m.flags & FLAG_LONG_CASTLING) {
+    Square a = s ? A1 : A8, d = s ? D1 : D8;
+    uint8_t rook = (uint8_t)(s | ROOK);
+    MoveRook(s, a, d);
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive / 2 + T(rook, d) - T(rook, a));
+    XorPieceKey(k, rook, d);
+    XorPieceKey(k, rook, a);
+  }
+}
+
+// Turns the pawn x of colour s on m.from into the promotion piece before it moves.
+static inline void PromotePawn(const Move &m, int s, uint8_t x, HashKey &k) {
+  uint8_t q = m.promotion;
+  uint8_t pawn = (uint8_t)(s | PAWN);
+  materialSum[s] += pieceValue[q] - pieceValue[x];
+  board[m.from] = q;
+  pieceBits[pawn] ^= squareBit[m.from];
+  pieceBits[q] ^= squareBit[m.from];
+  pieceList[s][pieceListIndex[m.from]].piece = q;
+  pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(q, m.to) - T(pawn, m.to));
+  XorPieceKey(k, q, m.to);
+  XorPieceKey(k, pawn, m.to);
+}
+
 // Plays a move of the side to move. The move must be legal in this position.
 void MakeMove(const Move &m) {
   int p = gamePly;
@@ -60,7 +135,6 @@ void MakeMove(const Move &m) {
   // Step 2. The new ply starts from the old one.
   int n = p + 1;
   gamePly = (uint16_t)n;
-  uint8_t rights = castlingRights[p];
   HashKey k = hashKeyHistory[p];
   lastIrreversiblePly[n] = ((x & PAWN) || m.captured) ? (uint16_t)n : lastIrreversiblePly[p];
 
@@ -71,76 +145,18 @@ void MakeMove(const Move &m) {
     XorKey(k, row[m.to]);
   }
 
-  // Step 4. Rights lost through the corner squares, then through a king move; each lost right
-  // takes its key out.
+  // Step 4. The king square, then the rights lost through the corner squares or a king move.
   if (x & KING) kingSquare[s] = m.to;
-  if (rights) {
-    uint8_t lost = 0;
-    if (m.from == H1 || m.to == H1) lost |= CASTLE_WHITE_SHORT;
-    if (m.from == A1 || m.to == A1) lost |= CASTLE_WHITE_LONG;
-    if (m.from == H8 || m.to == H8) lost |= CASTLE_BLACK_SHORT;
-    if (m.from == A8 || m.to == A8) lost |= CASTLE_BLACK_LONG;
-    if (x & KING) lost |= s == WHITE ? CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG : CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
-    lost &= rights;
-    if (lost) {
-      if (lost & CASTLE_WHITE_SHORT) XorKey(k, castlingHashTable[WHITE][0]);
-      if (lost & CASTLE_WHITE_LONG) XorKey(k, castlingHashTable[WHITE][1]);
-      if (lost & CASTLE_BLACK_SHORT) XorKey(k, castlingHashTable[BLACK][0]);
-      if (lost & CASTLE_BLACK_LONG) XorKey(k, castlingHashTable[BLACK][1]);
-      rights = (uint8_t)(rights & ~lost);
-    }
-  }
-  castlingRights[n] = rights;
+  castlingRights[n] = RightsAfterMove(castlingRights[p], m, x, s, k);
 
   // Step 5. Captures.
-  if (m.flags & FLAG_EN_PASSANT) {
-    Square v = pawnPushes[o][m.to][0];
-    uint8_t y = board[v];
-    materialSum[o] -= pieceValue[y];
-    board[v] = 0;
-    TogglePieceBits(y, squareBit[v]);
-    RemoveFromList(o, v);
-    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - T((uint8_t)(o | PAWN), v));
-    XorPieceKey(k, (uint8_t)(o | PAWN), v);
-  } else if (m.flags & FLAG_CAPTURE) {
-    uint8_t y = board[m.to];
-    materialSum[o] -= pieceValue[y];
-    TogglePieceBits(y, squareBit[m.to]);
-    RemoveFromList(o, m.to);
-    pieceSquareSum[o] = (uint16_t)(pieceSquareSum[o] - (T(y, m.to) + captureBonus));
-    XorPieceKey(k, y, m.to);
-  }
+  TakeVictim(m, o, k);
 
   // Step 6. The rook of a castling move.
-  if (m.flags & FLAG_SHORT_CASTLING) {
-    Square h = s ? H1 : H8, f = s ? F1 : F8;
-    uint8_t rook = (uint8_t)(s | ROOK);
-    MoveRook(s, h, f);
-    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive + T(rook, f) - T(rook, h));
-    XorPieceKey(k, rook, f);
-    XorPieceKey(k, rook, h);
-  } else if (m.flags & FLAG_LONG_CASTLING) {
-    Square a = s ? A1 : A8, d = s ? D1 : D8;
-    uint8_t rook = (uint8_t)(s | ROOK);
-    MoveRook(s, a, d);
-    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive / 2 + T(rook, d) - T(rook, a));
-    XorPieceKey(k, rook, d);
-    XorPieceKey(k, rook, a);
-  }
+  MoveCastlingRook(m, s, k);
 
   // Step 7. Promotion: the pawn becomes the new piece before it moves.
-  if (m.flags & FLAG_PROMOTION) {
-    uint8_t q = m.promotion;
-    uint8_t pawn = (uint8_t)(s | PAWN);
-    materialSum[s] += pieceValue[q] - pieceValue[x];
-    board[m.from] = q;
-    pieceBits[pawn] ^= squareBit[m.from];
-    pieceBits[q] ^= squareBit[m.from];
-    pieceList[s][pieceListIndex[m.from]].piece = q;
-    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(q, m.to) - T(pawn, m.to));
-    XorPieceKey(k, q, m.to);
-    XorPieceKey(k, pawn, m.to);
-  }
+  if (m.flags & FLAG_PROMOTION) PromotePawn(m, s, x, k);
 
   // Step 8. Move the piece.
   int i = pieceListIndex[m.from];
@@ -164,6 +180,7 @@ void MakeMove(const Move &m) {
   XorKey(k, movedHash);
   sideToMove = (uint8_t)o;
   hashKeyHistory[n] = k;
+  assert(BoardStructureIsConsistent());
 }
 
 // Takes back the move that led to the current ply; key, rights and en-passant square come
@@ -228,4 +245,5 @@ void UnmakeMove() {
   }
 
   pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.from) - T(x, m.to));
+  assert(BoardStructureIsConsistent());
 }

@@ -163,6 +163,74 @@ static int SlideDirection(Square a, Square b, const int16_t *steps) {
   return 0;
 }
 
+// The king's part of the single-move test: a castling move under the generator's conditions,
+// or a step to a square the other colour does not attack once the king is lifted.
+static bool KingMoveIsLegal(const Move &mv, uint8_t king, uint8_t target, int s) {
+  if (mv.promotion) return false;
+  if (mv.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
+    if (nrCheckers || mv.captured || mv.from != (s ? E1 : E8)) return false;
+    if (mv.flags == FLAG_SHORT_CASTLING) return mv.to == (s ? G1 : G8) && CanCastleShort(s);
+    if (mv.flags == FLAG_LONG_CASTLING) return mv.to == (s ? C1 : C8) && CanCastleLong(s);
+    return false;
+  }
+  int d = mv.to - mv.from;
+  bool step = false;
+  for (int i = 0; i < 4; i++) step |= d == diagonalSteps[i] || d == orthogonalSteps[i];
+  if (!step || mv.flags != (target ? FLAG_CAPTURE : 0) || mv.captured != target) return false;
+  Lift(mv.from, king);
+  bool safe = !IsAttacked(mv.to, s ^ 1);
+  PutBack(mv.from, king);
+  return safe;
+}
+
+// The pawn's part: which step the squares make (push, double step, capture, en passant) and the
+// flags and victim that step must carry, a promotion piece on the last rank only. Gives the line
+// of the step for the pin test, or 0 when the pawn cannot move so.
+static int PawnMoveLine(const Move &mv, bool capture, bool ep, int s, uint8_t *flags, Piece *captured) {
+  int forward = s ? 16 : -16;
+  int d = mv.to - mv.from;
+  int direction;
+  if (d == forward && !capture) {
+    direction = forward;
+  } else if (d == 2 * forward && !capture && pawnPushes[s][mv.from][1] == mv.to &&
+             board[mv.from + forward] == 0) {
+    direction = forward;
+    *flags = FLAG_DOUBLE_STEP;
+  } else if ((d == pawnCaptureSteps[s][0] || d == pawnCaptureSteps[s][1]) && (capture || ep)) {
+    direction = d;
+    if (ep) {
+      *flags = FLAG_EN_PASSANT | FLAG_CAPTURE;
+      *captured = (Piece)((s ^ 1) | PAWN);
+      if (!EnPassantKeepsKingCovered(mv.from, mv.to, s)) return 0;
+    }
+  } else {
+    return 0;
+  }
+  if (OnPromotionRank(mv.from, s)) {
+    Piece p = mv.promotion;
+    if ((p & 1) != s || (p & ~1) == 0 || !(p & (QUEEN | KNIGHT | ROOK | BISHOP)) ||
+        __builtin_popcount(p & ~1) != 1)
+      return 0;
+    *flags |= FLAG_PROMOTION;
+  } else if (mv.promotion) {
+    return 0;
+  }
+  return direction;
+}
+
+// True when a move of a piece other than the king answers the one check: it takes the checker
+// (en passant included) or lands between a checking slider and the king.
+static bool AnswersCheck(const Move &mv, bool ep, int s) {
+  Square c = checkers[0].square;
+  int t = checkers[0].step;
+  if (ep && pawnPushes[s ^ 1][mv.to][0] == c) return true;  // takes the checking pawn
+  if (mv.to == c) return true;
+  if (t == 0) return false;
+  for (Square e = (Square)(kingSquare[s] + t); e != c; e = (Square)(e + t))
+    if (e == mv.to) return true;
+  return false;
+}
+
 // True when the move is one of the legal moves of the position, all five fields included,
 // without generating the list: the pin pass, then the rules of the generator for one move.
 bool IsLegalMove(const Move &mv) {
@@ -174,60 +242,18 @@ bool IsLegalMove(const Move &mv) {
   if (target == OFF_BOARD || (target != 0 && (target & 1) == s)) return false;
   ComputePinsAndChecks();
   if (nrCheckers > 2) return false;
+  if (piece & KING) return KingMoveIsLegal(mv, piece, target, s);
+  if (nrCheckers == 2) return false;
   bool capture = target != 0;
   bool ep = (piece & PAWN) && mv.to == enPassantSquare[gamePly] && target == 0 &&
             mv.to != NO_EN_PASSANT;
   uint8_t expectedFlags = capture ? FLAG_CAPTURE : 0;
   Piece expectedCaptured = target;
-
-  if (piece & KING) {
-    if (mv.promotion) return false;
-    if (mv.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
-      if (nrCheckers || mv.captured || mv.from != (s ? E1 : E8)) return false;
-      if (mv.flags == FLAG_SHORT_CASTLING) return mv.to == (s ? G1 : G8) && CanCastleShort(s);
-      if (mv.flags == FLAG_LONG_CASTLING) return mv.to == (s ? C1 : C8) && CanCastleLong(s);
-      return false;
-    }
-    int d = mv.to - mv.from;
-    bool step = false;
-    for (int i = 0; i < 4; i++) step |= d == diagonalSteps[i] || d == orthogonalSteps[i];
-    if (!step || mv.flags != expectedFlags || mv.captured != expectedCaptured) return false;
-    Lift(mv.from, piece);
-    bool safe = !IsAttacked(mv.to, s ^ 1);
-    PutBack(mv.from, piece);
-    return safe;
-  }
-  if (nrCheckers == 2) return false;
   int pin = pinDirection[mv.from];
   int direction = 0;  // the line the piece moves along, for the pin test
   if (piece & PAWN) {
-    int forward = s ? 16 : -16;
-    int d = mv.to - mv.from;
-    if (d == forward && !capture) {
-      direction = forward;
-    } else if (d == 2 * forward && !capture && pawnPushes[s][mv.from][1] == mv.to &&
-               board[mv.from + forward] == 0) {
-      direction = forward;
-      expectedFlags = FLAG_DOUBLE_STEP;
-    } else if ((d == pawnCaptureSteps[s][0] || d == pawnCaptureSteps[s][1]) && (capture || ep)) {
-      direction = d;
-      if (ep) {
-        expectedFlags = FLAG_EN_PASSANT | FLAG_CAPTURE;
-        expectedCaptured = (Piece)((s ^ 1) | PAWN);
-        if (!EnPassantKeepsKingCovered(mv.from, mv.to, s)) return false;
-      }
-    } else {
-      return false;
-    }
-    if (OnPromotionRank(mv.from, s)) {
-      Piece p = mv.promotion;
-      if ((p & 1) != s || (p & ~1) == 0 || !(p & (QUEEN | KNIGHT | ROOK | BISHOP)) ||
-          __builtin_popcount(p & ~1) != 1)
-        return false;
-      expectedFlags |= FLAG_PROMOTION;
-    } else if (mv.promotion) {
-      return false;
-    }
+    direction = PawnMoveLine(mv, capture, ep, s, &expectedFlags, &expectedCaptured);
+    if (!direction) return false;
   } else {
     if (mv.promotion) return false;
     if (piece & KNIGHT) {
@@ -243,17 +269,7 @@ bool IsLegalMove(const Move &mv) {
   }
   if (mv.flags != expectedFlags || mv.captured != expectedCaptured) return false;
   if (direction && !AllowedByPin(pin, direction)) return false;
-  if (nrCheckers == 1) {
-    Square c = checkers[0].square;
-    int t = checkers[0].step;
-    if (ep && pawnPushes[s ^ 1][mv.to][0] == c) return true;  // takes the checking pawn
-    if (mv.to == c) return true;
-    if (t == 0) return false;
-    for (Square e = (Square)(kingSquare[s] + t); e != c; e = (Square)(e + t))
-      if (e == mv.to) return true;
-    return false;
-  }
-  return true;
+  return nrCheckers == 0 || AnswersCheck(mv, ep, s);
 }
 
 // Why the position cannot be played from (edit mode accepts any placement), or null: a colour

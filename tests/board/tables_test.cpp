@@ -7,6 +7,7 @@
 
 #include "board/bitboards.h"
 #include "board/board.h"
+#include "board/hash_keys.h"
 #include "board/position_values.h"
 #include "support.h"
 
@@ -194,4 +195,65 @@ TEST(Board, PlacementRefusesASeventeenthPieceOfOneColour) {
     EXPECT_EQ(memcmp(before, pieceList, sizeof before), 0) << "colour " << colour;
     EXPECT_TRUE(BoardIsConsistent());
   }
+}
+
+// One fault per case, each of a kind only one part of the check looks at. The structural check
+// must catch every fault but the material ones; the full check catches those too.
+TEST(Board, ConsistencyChecksCatchEachFaultAndOnlyTheFullOneMaterial) {
+  struct FaultCase {
+    const char *what;
+    const char *fen;  // null: a black king and one pawn each, no white king (edit mode allows it)
+    void (*apply)();
+    bool structureHolds;
+    bool materialHolds;
+  };
+  static const char *const kinglessWhite = nullptr;
+  static const FaultCase cases[] = {
+      {"no fault", "startpos", [] {}, true, true},
+      {"no fault, a colour without a king", kinglessWhite, [] {}, true, true},
+      {"a piece leaves its cell, its set and the key but not its list", "startpos",
+       [] {
+         Square g1 = SquareNamed("g1");
+         XorKey(hashKeyHistory[gamePly], pieceKeys[board[g1]][g1]);
+         TogglePieceBits(board[g1], squareBit[g1]);
+         board[g1] = 0;
+       },
+       false, true},
+      {"a list entry names another square", "startpos",
+       [] { pieceList[WHITE][0].square = SquareNamed("e4"); }, false, true},
+      {"the king square is not the king's", "startpos", [] { kingSquare[BLACK] = SquareNamed("d8"); },
+       false, true},
+      {"a king square for a colour without a king", kinglessWhite,
+       [] { kingSquare[WHITE] = SquareNamed("e1"); }, false, true},
+      {"a stray square in a piece set", "startpos",
+       [] { pieceBits[PAWN | WHITE] |= squareBit[SquareNamed("e4")]; }, false, true},
+      {"a colour set misses a piece", "startpos", [] { colourBits[BLACK] ^= squareBit[SquareNamed("e8")]; },
+       false, true},
+      {"the key misses the side to move", "startpos", [] { XorKey(hashKeyHistory[gamePly], movedHash); },
+       false, true},
+      {"a castling right lost without its key", "startpos",
+       [] { castlingRights[gamePly] &= (uint8_t)~CASTLE_WHITE_SHORT; }, false, true},
+      {"an en-passant square without its key", "startpos",
+       [] { enPassantSquare[gamePly] = SquareNamed("e3"); }, false, true},
+      {"a material sum off by a pawn", "startpos", [] { materialSum[WHITE] += pieceValue[PAWN | WHITE]; },
+       true, false},
+      {"a piece value changed after the pieces were placed", "startpos",
+       [] { pieceValue[KNIGHT | BLACK] += 10; }, true, false},
+  };
+  for (const FaultCase &c : cases) {
+    InitBoardForTests();  // piece values back to their defaults
+    if (c.fen) {
+      SetUpPosition(c.fen);
+    } else {
+      ResetBoard();
+      ASSERT_TRUE(PlacePiece(KING | BLACK, SquareNamed("e8")));
+      ASSERT_TRUE(PlacePiece(PAWN | BLACK, SquareNamed("e7")));
+      ASSERT_TRUE(PlacePiece(PAWN | WHITE, SquareNamed("e2")));
+    }
+    ASSERT_TRUE(BoardIsConsistent()) << c.what << ": the position is not sound before the fault";
+    c.apply();
+    EXPECT_EQ(BoardStructureIsConsistent(), c.structureHolds) << c.what;
+    EXPECT_EQ(BoardIsConsistent(), c.structureHolds && c.materialHolds) << c.what;
+  }
+  InitBoardForTests();
 }
