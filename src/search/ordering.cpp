@@ -6,7 +6,7 @@
 
 #include "board/position_values.h"
 
-uint16_t historyTable[2][153][153];
+uint16_t historyTable[2][SQUARE_TABLE][SQUARE_TABLE];
 
 static inline int T(uint8_t piece, Square square) {
   const int16_t *row = pieceSquares[piece];
@@ -108,7 +108,7 @@ void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
     }
     const int16_t *row = pieceSquares[mover];
     uint32_t low = (uint32_t)(row[m.to] - row[m.from] + 32768) & 0xFFFF;
-    if (withHistory) low |= (uint32_t)history[m.from * 153 + m.to] << 16;
+    if (withHistory) low |= (uint32_t)history[m.from * SQUARE_TABLE + m.to] << 16;
     out[i].move = m;
     out[i].key = (uint64_t)rank << 32 | low;
   }

@@ -35,8 +35,8 @@ void Fail(OrderWalk &w, const std::string &what) {
 void FillHistory(uint32_t seed) {
   std::mt19937 random(seed);
   for (int c = 0; c < 2; c++)
-    for (int from = 0; from < 153; from++)
-      for (int to = 0; to < 153; to++) {
+    for (int from = 0; from < SQUARE_TABLE; from++)
+      for (int to = 0; to < SQUARE_TABLE; to++) {
         uint32_t r = random();
         historyTable[c][from][to] = (r & 3) == 0 ? 0 : (uint16_t)(r >> 16);
       }
