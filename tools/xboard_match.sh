@@ -9,7 +9,8 @@
 #   -j JOBS      matches side by side (default MATCH_JOBS)
 #   GAMES        number of games, colours alternating, MorVala White in the odd ones (default 2);
 #                games 2k-1 and 2k start from the same opening
-#   TIMECONTROL  "MOVES MINUTES[:SECONDS] [INCREMENT]" like the protocol's level command:
+#   TIMECONTROL  "st S" for S seconds a move, or
+#                "MOVES MINUTES[:SECONDS] [INCREMENT]" like the protocol's level command:
 #                "40 1" is 40 moves in 1 minute, repeating; "0 2 1" is 2 minutes for the game
 #                plus 1 second a move (default "40 1")
 # environment:
@@ -65,8 +66,14 @@ FAIL_ON_TIME_LOSS=${MATCH_FAIL_ON_TIME_LOSS:-0}
 [[ $OFFSET =~ ^[0-9]+$ ]] || setup_error "MATCH_OPENING_OFFSET must be a number, not '$OFFSET'"
 [[ $FAIL_ON_TIME_LOSS =~ ^[01]$ ]] || setup_error "MATCH_FAIL_ON_TIME_LOSS must be 0 or 1"
 read -r tc_moves tc_time tc_inc extra <<<"$TIMECONTROL"
+st_secs=
+if [ "${tc_moves:-}" = st ]; then  # "st S": a fixed S seconds a move (xboard's -searchTime)
+  [[ ${tc_time:-} =~ ^[1-9][0-9]*$ && -z ${tc_inc:-} ]] || setup_error "bad time per move in '$TIMECONTROL'"
+  st_secs=$tc_time
+  tc_moves=0 tc_time=0
+fi
 [[ ${tc_moves:-} =~ ^[0-9]+$ && ${tc_time:-} =~ ^[0-9]+(:[0-5][0-9])?$ && -z ${extra:-} ]] ||
-  setup_error "TIMECONTROL must look like '40 1', '40 0:30' or '0 2 1', not '$TIMECONTROL'"
+  setup_error "TIMECONTROL must look like '40 1', '40 0:30', '0 2 1' or 'st 1', not '$TIMECONTROL'"
 [[ -z ${tc_inc:-} || $tc_inc =~ ^[0-9]+$ ]] || setup_error "bad increment '$tc_inc'"
 [[ $RESULTS != *[[:space:]]* ]] || setup_error "MATCH_DIR must not contain blanks"
 nr_openings=0
@@ -87,7 +94,10 @@ install_missing "${wanted[@]}" || setup_error "cannot install ${wanted[*]}"
 # game can last when every game goes to the move limit.
 tc_secs=$((10#${tc_time%%:*} * 60))
 [[ $tc_time == *:* ]] && tc_secs=$((tc_secs + 10#${tc_time#*:}))
-if [ "$tc_moves" -eq 0 ] || [ -n "${tc_inc:-}" ]; then
+if [ -n "$st_secs" ]; then
+  tc_args=(-searchTime "$((st_secs / 60)):$(printf %02d $((st_secs % 60)))")  # minutes:seconds
+  side_secs=$((MAX_MOVES * (st_secs + 1)))
+elif [ "$tc_moves" -eq 0 ] || [ -n "${tc_inc:-}" ]; then
   tc_args=(-tc "$tc_time" -inc "${tc_inc:-0}")
   side_secs=$((tc_secs + MAX_MOVES * ${tc_inc:-0}))
 else
