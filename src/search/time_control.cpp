@@ -66,12 +66,13 @@ void RestoreBudgets(int32_t budgetMs, int32_t limitMs) {
 }
 
 // "st S": no iteration starts after S seconds, and the search ends a little before them (a
-// tenth of the time, at most 100 ms, is left for the move to reach the interface). The budget
-// holds against later "time" commands.
+// fifth of the time, at most 250 ms, is left for the move to reach the interface: xboard
+// flags a move that takes longer than S seconds, and a busy machine can hold a process back
+// for a good part of that). The budget holds against later "time" commands.
 void SetMoveTime(int64_t seconds) {
   int64_t ms = Clamp(seconds, 0, DEPTH_ONLY_BUDGET_MS / 1000) * 1000;
   timeBudgetMs = (int32_t)ms;
-  int64_t margin = ms / 10 < 100 ? ms / 10 : 100;
+  int64_t margin = ms / 5 < 250 ? ms / 5 : 250;
   hardLimitMs = (int32_t)(ms - margin > 1 ? ms - margin : 1);
   fixedMoveTime = 1;
 }

@@ -46,7 +46,7 @@ TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
   SetMoveTime(2);
   SetBudgetFromClock(200, 5);  // xboard's time command under a fixed time per move
   EXPECT_EQ(timeBudgetMs, 2000);
-  EXPECT_EQ(hardLimitMs, 1900);
+  EXPECT_EQ(hardLimitMs, 1750);
   SetMoveTime(3000000);  // clamped, never a negative budget
   EXPECT_GT(timeBudgetMs, 0);
   SetLevel(2147483647LL * 4, 5);
