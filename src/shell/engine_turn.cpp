@@ -38,6 +38,19 @@ SearchRequest ShellSearchRequest(int depth) {
   return r;
 }
 
+// Writes the coordinates of a move ("e2e4", "e7e8q"; castling as the king's two-square step,
+// "e1g1") and a NUL into text.
+void WriteCoordinates(const Move &move, char text[6]) {
+  WriteSquareName(move.from, text);
+  WriteSquareName(move.to, text + 2);
+  text[4] = 0;
+  if (move.promotion & QUEEN) text[4] = 'q';
+  else if (move.promotion & ROOK) text[4] = 'r';
+  else if (move.promotion & BISHOP) text[4] = 'b';
+  else if (move.promotion & KNIGHT) text[4] = 'n';
+  text[5] = 0;
+}
+
 // After a search without a move: a mate or stalemate at the root is announced, and then, as
 // after an impossible position, the engine waits in force mode.
 void EndWithoutMove(SearchOutcome outcome) {
@@ -115,9 +128,12 @@ TurnResult EngineTurn() {
       drawOfferPending = 0;
     }
   }
-  // Steps 8 to 10. The move goes out and is played.
+  // Steps 8 to 10. The move goes out in coordinates (the whisper keeps the move text) and is
+  // played.
+  char coordinates[6];
+  WriteCoordinates(move, coordinates);
   WriteMoveText(move, commandWord);
-  printf("move %s\n", commandWord);
+  printf("move %s\n", coordinates);
   if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
   moveCount++;
   MakeMove(move);

@@ -46,6 +46,7 @@ uint32_t KeySeed();
 void CommandLoop();
 void SetEngineMode(uint8_t side, int force);
 SearchRequest ShellSearchRequest(int depth);
+void WriteCoordinates(const Move &move, char text[6]);
 void EndWithoutMove(SearchOutcome outcome);
 TurnResult EngineTurn();
 void PlayInputMove(char *word);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "move_words.h"
 #include "support.h"
 
 struct SessionCase {
@@ -102,11 +103,13 @@ TEST(Undo, CountIsLimitedToTheMovesPlayed) {
 }
 
 // Taking back the engine's move outside force mode leaves it to move, so it searches and moves
-// again at once.
+// again at once; the text taken back names the move the move line gave in coordinates.
 TEST(Undo, EngineMovesAgainAfterItsMoveIsTakenBack) {
   std::string out = RunSession("sd 1\ne2e4\nundo\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 2u) << out;
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
-            std::vector<std::string>{"Undoing move 1..." + moves[0].substr(5)});
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 1u) << out;
+  EXPECT_EQ(undone[0].substr(0, 17), "Undoing move 1...");
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
 }

@@ -5,18 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "move_words.h"
 #include "support.h"
 
+// The engine's reply goes out in coordinates; undo names it by its move text.
 TEST(MoveInput, OpponentMoveIsPlayedAndTheEngineReplies) {
   for (const char *word : {"e2e4", "e2-e4"}) {
     std::string out = RunSession(std::string("sd 1\n") + word + "\nundo 2\n");
     std::vector<std::string> moves = LinesStartingWith(out, "move ");
     ASSERT_EQ(moves.size(), 1u) << word << "\n" << out;
-    std::string reply = moves[0].substr(5);
-    ASSERT_EQ(reply.size(), 7u) << moves[0];
-    std::vector<std::string> expected = {"Undoing move 1..." + reply, "Undoing move 1. e2-e4 "};
-    EXPECT_EQ(LinesStartingWith(out, "Undoing"), expected) << word;
-    EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << word << "\n" << out;
+    std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+    ASSERT_EQ(undone.size(), 2u) << word << "\n" << out;
+    EXPECT_EQ(undone[0].substr(0, 17), "Undoing move 1...") << word;
+    EXPECT_EQ(undone[0].size(), 24u) << undone[0];
+    EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << word;
+    EXPECT_EQ(undone[1], "Undoing move 1. e2-e4 ") << word;
+    EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << word << "\n" << out;
   }
 }
 
@@ -67,9 +71,9 @@ TEST(MoveInput, EditAfterA2a3SetsUpAPositionWithBlackToMove) {
   std::string out = RunSession("force\na2a3\nedit\n#\nKe1\nc\nKa8\nRh7\n.\nsd 1\ngo\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 1u) << out;
-  EXPECT_TRUE(moves[0].compare(0, 8, "move  a8") == 0 || moves[0].compare(0, 8, "move  h7") == 0)
+  EXPECT_TRUE(moves[0].compare(0, 7, "move a8") == 0 || moves[0].compare(0, 7, "move h7") == 0)
       << moves[0];
-  EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << out;
 }
 
 struct InputCase {
@@ -115,10 +119,12 @@ TEST(MoveInput, OpponentCastlesAgainstTheEngine) {
       RunSession("force\n" + WordLines("e2e4 e7e5 g1f3 b8c6 f1c4") + "sd 1\ngo\ne1g1\nundo 2\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 2u) << out;
-  std::vector<std::string> expected = {"Undoing move 4..." + moves[1].substr(5),
-                                       "Undoing move 4. e1-g1 "};
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"), expected);
-  EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(undone[0].substr(0, 17), "Undoing move 4...");
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[1].substr(5)) << out;
+  EXPECT_EQ(undone[1], "Undoing move 4. e1-g1 ");
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << out;
 }
 
 // A promotion letter (either case) selects the piece, no letter gives a queen. The promoted
@@ -165,7 +171,8 @@ TEST(MoveInput, OpponentPromotionAgainstTheEngine) {
   std::string out = RunSession(EditLines("Ka1 Pe7", "Kh3") + "sd 1\ne7e8n\nundo 2\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 1u) << out;
-  std::vector<std::string> expected = {"Undoing move 1..." + moves[0].substr(5),
-                                       "Undoing move 1. e7-e8n"};
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"), expected);
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
+  EXPECT_EQ(undone[1], "Undoing move 1. e7-e8n");
 }
