@@ -78,7 +78,8 @@ TEST(SearchProtocol, MovesBeyondTheGameRecordAreRefused) {
   // The game record holds some 1640 plies; a move past it is refused with a message and the
   // engine stays responsive.
   std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(420) + "ping 4\nquit\n");
-  EXPECT_TRUE(Contains(out, "Error (game too long): g1-f3\n")) << out.substr(out.size() - 500);
+  EXPECT_TRUE(Contains(out, "Illegal move (game too long): g1f3\n"))
+      << out.substr(out.size() - 500);
   EXPECT_TRUE(Contains(out, "pong 4\n"));
 }
 

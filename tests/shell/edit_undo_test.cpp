@@ -9,14 +9,14 @@
 
 struct SessionCase {
   std::string input;                // after "xboard" and "new"
-  std::vector<std::string> errors;  // every line starting "Error" or "ERROR", in order
+  std::vector<std::string> errors;  // every line starting "Error", "ERROR" or "Illegal move"
   std::vector<std::string> undone;  // every "Undoing" line, in order
 };
 
 static void CheckSessions(const std::vector<SessionCase> &cases) {
   for (const SessionCase &c : cases) {
     std::string out = RunSession(c.input);
-    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR"}), c.errors) << c.input;
+    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR", "Illegal move"}), c.errors) << c.input;
     EXPECT_EQ(LinesStartingWith(out, "Undoing"), c.undone) << c.input;
   }
 }
@@ -29,13 +29,13 @@ TEST(EditMode, PieceLinesBuildThePosition) {
       // and the pawn and both kings move.
       {"force\n" + WordLines("e2e4 e7e5 edit # Ke1 Pe2 c Ke8 . undo e8d8 d2d4 e2e4 e8d7") +
            "undo 2\n",
-       {"ERROR: no moves to take back", "Error (ambiguous move): e8-d8",
-        "Error (ambiguous move): d2-d4"},
+       {"ERROR: no moves to take back", "Illegal move (ambiguous move): e8d8",
+        "Illegal move (ambiguous move): d2d4"},
        {"Undoing move 1... e8-d7 ", "Undoing move 1. e2-e4 "}},
       // Kings and rooks on their squares still have no castling rights.
       {"force\n" + WordLines("edit # Ke1 Ra1 Rh1 c Ke8 Ra8 Rh8 . e1g1 e1c1 h1h2 e8g8 e8c8 undo"),
-       {"Error (ambiguous move): e1-g1", "Error (ambiguous move): e1-c1",
-        "Error (ambiguous move): 0-0", "Error (ambiguous move): 0-0-0"},
+       {"Illegal move (ambiguous move): e1g1", "Illegal move (ambiguous move): e1c1",
+        "Illegal move (ambiguous move): e8g8", "Illegal move (ambiguous move): e8c8"},
        {"Undoing move 1. h1-h2 "}},
   });
 }
