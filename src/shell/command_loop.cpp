@@ -161,6 +161,7 @@ static bool Dispatch() {
   } else if (Is("whispered") || Is("heardkibitz") || Is("heardshout") || Is("heardsshout") ||
              Is("rating")) {
   } else if (Is("new")) {
+    insufficientMaterial = 0;
     gameInitialised = 1;
     InitialiseGame(KeySeed(), "morvala.ini");
     SetEngineMode(BLACK, 0);
@@ -231,7 +232,7 @@ static bool Dispatch() {
 static bool LooksLikeMove(const char *line) { return strpbrk(line, "ijklmopstuvwxyz90") == nullptr; }
 
 // Alternates the engine's turn with reading and handling one command line; returns at the end
-// of input and after the engine resigned or claimed a draw.
+// of input and after the engine resigned.
 void CommandLoop() {
   SetEngineMode(engineSide, 1);
   for (;;) {

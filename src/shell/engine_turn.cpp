@@ -51,15 +51,16 @@ void WriteCoordinates(const Move &move, char text[6]) {
   text[5] = 0;
 }
 
-// After a search without a move: a mate or stalemate at the root is announced, and then, as
-// after an impossible position, the engine waits in force mode.
+// After a search without a move: a mate or stalemate at the root is announced, with the
+// game's result unless the engine analyses, and then, as after an impossible position, the
+// engine waits in force mode.
 void EndWithoutMove(SearchOutcome outcome) {
   if (outcome == SEARCH_MATED) {
     printf("[Morvala] Mate\n");
-    printf("computer mates\n");
+    if (!analyzeMode) printf(sideToMove == WHITE ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
   } else if (outcome == SEARCH_STALEMATE) {
     printf("[Morvala] Stalemate\n");
-    printf("game is a draw\n");
+    if (!analyzeMode) printf("1/2-1/2 {Stalemate}\n");
   }
   if (outcome != SEARCH_MOVE && outcome != SEARCH_NO_DEPTH) SetEngineMode(BLACK, 1);
 }
@@ -110,12 +111,14 @@ TurnResult EngineTurn() {
       hopelessCount = 0;
     }
   }
-  // Step 6. Neither side can mate.
+  // Step 6. Neither side can mate: the claim ends the game, and the engine waits in force mode
+  // for the interface's next game.
   if (insufficientMaterial) {
     printf("[Morvala] claiming draw (insufficiant material)\n");
-    printf("game is a draw\n");
+    printf("1/2-1/2 {Insufficient material}\n");
+    insufficientMaterial = 0;
     SetEngineMode(BLACK, 1);
-    return TURN_END_GAME;
+    return TURN_CONTINUE;
   }
   // Step 7. Draw offers by the move-count schedule.
   if (useDrawOffer) {

@@ -1,5 +1,6 @@
-// The engine's turn: the endgame notice, the move line, resigning, the insufficient-material
-// claim, the move-now request, the chess-server whisper, depth 0, and the draw-offer schedule.
+// The engine's turn: the endgame notice, the move line, the results of mate and stalemate,
+// resigning, the insufficient-material claim, the move-now request, the chess-server whisper,
+// depth 0, and the draw-offer schedule.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -110,6 +111,29 @@ TEST(EngineTurn, MoveLineGivesTheMoveInCoordinates) {
   }
 }
 
+// With the engine to move and no move: a mate is announced with the winner's result, a
+// stalemate as a draw, and the engine then waits in force mode (the next words are entered for
+// either side, and no move comes).
+TEST(EngineTurn, MateAndStalemateGiveTheResult) {
+  struct Case {
+    std::string input;
+    const char *lines;
+  };
+  const Case cases[] = {
+      {EditLines("Kh1", "Kf3 Qg2") + "go\n", "\n[Morvala] Mate\n0-1 {Black mates}\n"},
+      {"force\na2a3\n" + EditLines("Kf6 Qg7", "Kh8") + "go\n",
+       "\n[Morvala] Mate\n1-0 {White mates}\n"},
+      {EditLines("Ka1", "Ka3 Qb3") + "go\n", "\n[Morvala] Stalemate\n1/2-1/2 {Stalemate}\n"},
+  };
+  for (const Case &c : cases) {
+    std::string out = RunSession(c.input + "ping 1\n");
+    EXPECT_TRUE(Contains(out, std::string(c.lines) + "pong 1\n")) << c.input << out;
+    EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << out;
+    EXPECT_FALSE(Contains(out, "computer mates")) << out;
+    EXPECT_FALSE(Contains(out, "game is a draw")) << out;
+  }
+}
+
 // Engine (Black) far behind: each hopeless score (below minus the resign score) is reported;
 // at the third in a row the engine resigns instead of moving, and the session ends. With a
 // resign count of 2 the run restarts after two reports, so it never reaches three.
@@ -155,7 +179,8 @@ TEST(EngineTurn, ResignsAfterThreeHopelessScores) {
 }
 
 // With the setting on, a lone minor piece or bare kings in the endgame make the engine claim
-// the draw instead of moving, and the session ends.
+// the draw instead of moving; it then waits in force mode for the interface, and a new game
+// starts without the claim.
 TEST(EngineTurn, ClaimsDrawWithInsufficientMaterial) {
   struct Case {
     const char *ini, *white, *black;
@@ -176,18 +201,27 @@ TEST(EngineTurn, ClaimsDrawWithInsufficientMaterial) {
     std::string where = std::string(c.ini) + c.white + " / " + c.black;
     if (c.claim) {
       EXPECT_TRUE(Contains(out,
-                           "\n[Morvala] claiming draw (insufficiant material)\ngame is a draw\n"
-                           "Allocated move lists: 0\n"))
+                           "\n[Morvala] claiming draw (insufficiant material)\n"
+                           "1/2-1/2 {Insufficient material}\npong 4\n"))
           << where << "\n"
           << out;
       EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << where;
-      EXPECT_FALSE(Contains(out, "pong 4")) << where;
+      EXPECT_FALSE(Contains(out, "game is a draw")) << where;
     } else {
       EXPECT_FALSE(Contains(out, "claiming draw")) << where << "\n" << out;
       EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << where;
       EXPECT_TRUE(Contains(out, "pong 4")) << where;
     }
   }
+  // After the claim the engine is in force mode: Black's move is entered without a reply. The
+  // next game's first turn brings a move, not the claim again.
+  std::string out = RunSession(EditLines("Ka1 Bc1", "Kh8") + "sd 1\na1a2\nh8g8\nundo\nnew\ne2e4\n",
+                               "*use_insuf_draw 1\n");
+  EXPECT_EQ(CountLinesStartingWith(out, "[Morvala] claiming draw"), 1) << out;
+  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
+            std::vector<std::string>{"Undoing move 1... h8-g8 "});
+  EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << out;
+  EXPECT_TRUE(EndsWithExitCounters(out)) << out;
 }
 
 // "?" before a search stops it at once: a single depth-1 line with score 0, and the move
