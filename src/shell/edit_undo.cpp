@@ -1,4 +1,5 @@
 // Setting up a position piece by piece ("edit") and taking moves back ("undo").
+#include <cassert>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -8,9 +9,12 @@
 #include "board/board.h"
 #include "board/hash_keys.h"
 #include "board/make_move.h"
+#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "search/search.h"
 #include "shell/shell.h"
+
+static void GrantHomeCastlingRights();
 
 // Places the piece of a text such as "WPe2", "Wpe2" or "we2" (a pawn); reports a bad colour,
 // piece or square and places nothing.
@@ -57,10 +61,31 @@ bool PlacePieceText(const char *text) {
   return PlacePiece((Piece)(type | colour), (Square)square);
 }
 
+// Gives each king on its home square the castling right towards each own rook on its corner
+// square, with the right's key.
+static void GrantHomeCastlingRights() {
+  struct Home {
+    Square king, rook;
+    uint8_t right;
+    int colour, wing;  // wing 0 short, 1 long, as in castlingHashTable
+  };
+  static const Home homes[4] = {{E1, H1, CASTLE_WHITE_SHORT, WHITE, 0},
+                                {E1, A1, CASTLE_WHITE_LONG, WHITE, 1},
+                                {E8, H8, CASTLE_BLACK_SHORT, BLACK, 0},
+                                {E8, A8, CASTLE_BLACK_LONG, BLACK, 1}};
+  for (const Home &h : homes) {
+    if (board[h.king] == (KING | h.colour) && board[h.rook] == (ROOK | h.colour)) {
+      castlingRights[gamePly] |= h.right;
+      XorKey(hashKeyHistory[gamePly], castlingHashTable[h.colour][h.wing]);
+    }
+  }
+}
+
 // Reads board lines up to a line starting with '.' (or the end of input): '#' clears (the
 // board is already empty), 'c' switches colour, a piece letter with a square places a piece.
 // The side to move stays what it was: the interface sets up a position with Black to move by
-// playing a2a3 before it edits the board.
+// playing a2a3 before it edits the board. Kings and rooks on their home squares may castle;
+// there is no en-passant square.
 void EditMode() {
   boardEdited = 1;
   int side = sideToMove;
@@ -85,6 +110,8 @@ void EditMode() {
     sideToMove = BLACK;
     XorKey(hashKeyHistory[gamePly], movedHash);  // positions with Black to move carry the key
   }
+  GrantHomeCastlingRights();
+  assert(PositionFault() || BoardIsConsistent());  // a second king has no king square of its own
 }
 
 // Takes back the given number of plies (one without an argument, at most all of them) and

@@ -1,5 +1,6 @@
 // The command loop: handshake, the memory command, unknown words and their errors, missing
-// numbers, long lines, server chat, and the clock commands with the budget they give.
+// numbers, long lines, server chat, the position "edit" sets up, and the clock commands with
+// the budget they give.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/move_text.h"
 #include "search/search.h"
 #include "search/time_control.h"
@@ -31,6 +33,7 @@ std::string AfterHandshake(const std::string &out) {
 // the loop can run inside the test process.
 struct LoopState {
   int force = forceMode, xboard = xboardMode, ics = icsMode, analyze = analyzeMode, posting = post;
+  int initialised = gameInitialised;
   int pending = drawOfferPending;
   uint8_t side = engineSide;
   int32_t budget = timeBudgetMs, units = timeUnits, otim = otimUnits, lead = leadBonus;
@@ -39,6 +42,7 @@ struct LoopState {
   int8_t depth = maxDepth;
   int16_t score = lastScore;
   ~LoopState() {
+    gameInitialised = initialised;
     forceMode = force;
     xboardMode = xboard;
     icsMode = ics;
@@ -276,6 +280,39 @@ TEST(Protocol, LongLinesAreReadInPiecesOf255Characters) {
   // Before "xboard" each piece is a line of its own and gets its own prompt.
   std::string out = RunEngine(padded("ping 1") + "ping 2\nquit\n");
   EXPECT_TRUE(Contains(out, "\n> \n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
+}
+
+// After edit's ".", kings and rooks on their home squares carry castling rights with their
+// keys, there is no en-passant square, and the side to move is the one before the edit: the
+// position equals the same position set up from its FEN.
+TEST(Protocol, EditGivesTheRightsAndKeyOfTheSamePosition) {
+  struct Case {
+    uint8_t side;
+    const char *lines, *fen;
+  } cases[] = {
+      {WHITE, "#\nRa1\nKe1\nRh1\nc\nRa8\nKe8\nRh8\n.\n", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {BLACK, "#\nKe1\nRh1\nRa2\nc\nKe8\nRa8\nRh7\n.\n", "r3k3/7r/8/8/8/8/R7/4K2R b Kq - 0 1"},
+      {WHITE, "#\nKd1\nRa1\nRh1\nc\nKe8\nRb8\nRh8\n.\n", "1r2k2r/8/8/8/8/8/8/R2K3R w k - 0 1"},
+      {WHITE, "#\nKe1\nc\nRa1\nKe8\nPe7\n.\n", "4k3/4p3/8/8/8/8/8/r3K3 w - - 0 1"},
+  };
+  LoopState saved;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fen);
+    InitEngineForTests();
+    SetUpLine("startpos", c.side == BLACK ? "e2e4" : "e2e4 e7e5");  // an en-passant square too
+    gameInitialised = 1;
+    RunLoop(std::string("edit\n") + c.lines);
+    HashKey key = hashKeyHistory[gamePly];
+    uint8_t side = sideToMove, rights = castlingRights[gamePly];
+    uint16_t ep = enPassantSquare[gamePly], ply = gamePly;
+    EXPECT_TRUE(BoardIsConsistent());
+    SetUpPosition(c.fen);
+    EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly]));
+    EXPECT_EQ(side, sideToMove);
+    EXPECT_EQ(rights, castlingRights[gamePly]);
+    EXPECT_EQ(ep, enPassantSquare[gamePly]);
+    EXPECT_EQ(ply, 0);
+  }
 }
 
 TEST(Protocol, ChatLinesFollowServerMode) {

@@ -22,7 +22,7 @@ static void CheckSessions(const std::vector<SessionCase> &cases) {
 }
 
 // The lines #, Ke1, Pe2, c, Ke8, . replace the game by White king e1 and pawn e2 against the
-// Black king e8, White to move, without castling rights.
+// Black king e8, White to move.
 TEST(EditMode, PieceLinesBuildThePosition) {
   CheckSessions({
       // The game before edit is gone, Black's king cannot move first, there is no pawn on d2,
@@ -32,11 +32,28 @@ TEST(EditMode, PieceLinesBuildThePosition) {
        {"ERROR: no moves to take back", "Illegal move (ambiguous move): e8d8",
         "Illegal move (ambiguous move): d2d4"},
        {"Undoing move 1... e8-d7 ", "Undoing move 1. e2-e4 "}},
-      // Kings and rooks on their squares still have no castling rights.
-      {"force\n" + WordLines("edit # Ke1 Ra1 Rh1 c Ke8 Ra8 Rh8 . e1g1 e1c1 h1h2 e8g8 e8c8 undo"),
-       {"Illegal move (ambiguous move): e1g1", "Illegal move (ambiguous move): e1c1",
-        "Illegal move (ambiguous move): e8g8", "Illegal move (ambiguous move): e8c8"},
-       {"Undoing move 1. h1-h2 "}},
+  });
+}
+
+// A king on e1 or e8 may castle towards each own rook on its a- or h-file home square, and
+// only there; the rook lands beside the king and moves on from there.
+TEST(EditMode, KingsAndRooksOnTheirHomeSquaresMayCastle) {
+  CheckSessions({
+      // The position xboard sets up, then castling on both wings and both rooks moving on.
+      {"force\n" + WordLines("edit # Ra1 Ke1 Rh1 c Ra8 Ke8 Rh8 . e1g1 e8c8 f1f7 d8d1") + "undo 4\n",
+       {},
+       {"Undoing move 2... d8-d1 ", "Undoing move 2. f1-f7 ", "Undoing move 1... 0-0-0 ",
+        "Undoing move 1. e1-g1 "}},
+      // A rook off its home square gives no right on its wing (the pawn on d7 keeps the d-file
+      // shut, so only the missing right refuses e8c8).
+      {"force\n" + WordLines("edit # Ra1 Ke1 Rh2 c Ke8 Rh8 Ra7 Pd7 . e1g1 e1c1 e8c8 e8g8") +
+           "undo 2\n",
+       {"Illegal move (ambiguous move): e1g1", "Illegal move (ambiguous move): e8c8"},
+       {"Undoing move 1...  0-0  ", "Undoing move 1. e1-c1 "}},
+      // With Black to move (a2a3 first, as xboard does), Black castles first.
+      {"force\n" + WordLines("a2a3 edit # Ke1 Rh1 c Ke8 Ra8 . e8c8 e1g1") + "undo 2\n",
+       {},
+       {"Undoing move 2. e1-g1 ", "Undoing move 1... 0-0-0 "}},
   });
 }
 
