@@ -171,8 +171,10 @@ static bool Dispatch() {
     EnsureGame();
     EditMode();
   } else if (Is("white")) {
+    if (gameInitialised) SetSideToMove(WHITE);  // a game not yet set up starts with White
     SetEngineMode((bookthinker || boardEdited) ? WHITE : BLACK, forceMode);
   } else if (Is("black")) {
+    if (gameInitialised) SetSideToMove(BLACK);
     SetEngineMode((bookthinker || boardEdited) ? BLACK : WHITE, forceMode);
   } else if (Is("force")) {
     SetEngineMode(BLACK, 1);

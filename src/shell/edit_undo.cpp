@@ -1,4 +1,5 @@
-// Setting up a position piece by piece ("edit") and taking moves back ("undo").
+// Setting up a position piece by piece ("edit"), setting the side to move ("white", "black")
+// and taking moves back ("undo").
 #include <cassert>
 #include <cctype>
 #include <climits>
@@ -13,6 +14,12 @@
 #include "board/move_text.h"
 #include "search/search.h"
 #include "shell/shell.h"
+
+// An en-passant square set aside while the other side is to move: the square, the ply and the
+// key it was set aside at; NO_EN_PASSANT when none is.
+static uint16_t parkedEnPassant = NO_EN_PASSANT;
+static uint16_t parkedPly;
+static HashKey parkedKey;
 
 static void GrantHomeCastlingRights();
 
@@ -114,6 +121,31 @@ void EditMode() {
   assert(PositionFault() || BoardIsConsistent());  // a second king has no king square of its own
 }
 
+// Puts `side` on move without a move, with the side-to-move key. An en-passant square belongs
+// to the side that was to move: it is set aside with its key, and comes back when that side is
+// put on move again with nothing else changed in between.
+void SetSideToMove(uint8_t side) {
+  if (side == sideToMove) return;
+  HashKey &key = hashKeyHistory[gamePly];
+  uint16_t &ep = enPassantSquare[gamePly];
+  bool restore =
+      parkedEnPassant != NO_EN_PASSANT && parkedPly == gamePly && IsSameKey(parkedKey, key);
+  sideToMove = side;
+  XorKey(key, movedHash);
+  if (restore) {
+    ep = parkedEnPassant;
+    XorKey(key, enPassantHashTable[FileOf(ep)]);
+    parkedEnPassant = NO_EN_PASSANT;
+  } else if (ep != NO_EN_PASSANT) {
+    XorKey(key, enPassantHashTable[FileOf(ep)]);
+    parkedEnPassant = ep;
+    parkedPly = gamePly;
+    parkedKey = key;
+    ep = NO_EN_PASSANT;
+  }
+  assert(PositionFault() || BoardIsConsistent());
+}
+
 // Takes back the given number of plies (one without an argument, at most all of them) and
 // names each move taken back.
 void Undo(const char *argument) {
@@ -137,6 +169,9 @@ void Undo(const char *argument) {
   if (k <= 0) return;
   for (int i = 0; i < k; i++) {
     int n = gamePly;
+    // "white" or "black" may have put the mover on move again; the move is taken back from
+    // the other side.
+    sideToMove = (uint8_t)((board[movesPlayed[n - 1].to] & 1) ^ 1);
     if ((sideToMove == WHITE && n % 2 == 0) || (sideToMove == BLACK && n % 2 == 1)) {
       printf("Undoing move %d.", (n - 1) / 2 + 1);
       if ((n - 1) % 2 == 1) printf("..");

@@ -51,6 +51,7 @@ void EndWithoutMove(SearchOutcome outcome);
 TurnResult EngineTurn();
 void PlayInputMove(char *word);
 void EditMode();
+void SetSideToMove(uint8_t side);
 bool PlacePieceText(const char *text);
 void Undo(const char *argument);
 void MaterialSurvey();

@@ -1,6 +1,6 @@
 // The command loop: handshake, the memory command, unknown words and their errors, missing
-// numbers, long lines, server chat, the position "edit" sets up, and the clock commands with
-// the budget they give.
+// numbers, long lines, server chat, the side to move set by "white", "black" and "edit", and
+// the clock commands with the budget they give.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -280,6 +280,64 @@ TEST(Protocol, LongLinesAreReadInPiecesOf255Characters) {
   // Before "xboard" each piece is a line of its own and gets its own prompt.
   std::string out = RunEngine(padded("ping 1") + "ping 2\nquit\n");
   EXPECT_TRUE(Contains(out, "\n> \n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
+}
+
+// "black" and "white" put their colour on move with the side-to-move key, as if the position
+// had been set up with that side to move; an en-passant square is set aside while the other
+// side is on move and comes back with its own side.
+TEST(Protocol, WhiteAndBlackSetTheSideToMove) {
+  const char *const epWhite = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
+  const char *const epBlack = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3";
+  struct Case {
+    const char *fen, *lines, *result;
+  } cases[] = {
+      {"startpos", "black\n", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"},
+      {"startpos", "black\nwhite\n", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "white\n", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {epWhite, "black\n", epBlack},
+      {epWhite, "black\nwhite\n", epWhite},
+      {epWhite, "white\n", epWhite},
+  };
+  LoopState saved;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " / " + c.lines);
+    InitEngineForTests();
+    SetUpPosition(c.fen);
+    gameInitialised = 1;
+    RunLoop(c.lines);
+    HashKey key = hashKeyHistory[gamePly];
+    uint8_t side = sideToMove, rights = castlingRights[gamePly];
+    uint16_t ep = enPassantSquare[gamePly];
+    SetUpPosition(c.result);
+    EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly]));
+    EXPECT_EQ(side, sideToMove);
+    EXPECT_EQ(rights, castlingRights[gamePly]);
+    EXPECT_EQ(ep, enPassantSquare[gamePly]);
+  }
+}
+
+// Through the protocol: after "black" only Black's moves are accepted, and an engine told to
+// play White waits for Black's move; xboard's "black", "time", "otim", "white", "go" makes it
+// play White's first move.
+TEST(Protocol, WhiteAndBlackDecideWhoseMoveIsNext) {
+  std::string out = RunSession("force\nblack\ne2e4\ne7e5\nwhite\ne2e4\nundo 2\n");
+  EXPECT_EQ(LinesStartingWithAny(out, {"Error", "Illegal"}),
+            std::vector<std::string>{"Illegal move (ambiguous move): e2e4"});
+  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
+            (std::vector<std::string>{"Undoing move 2. e2-e4 ", "Undoing move 1... e7-e5 "}));
+
+  out = RunSession("sd 1\nblack\nping 1\ne7e5\nping 2\n");
+  std::vector<std::string> moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  EXPECT_TRUE(moves[0][6] == '1' || moves[0][6] == '2') << moves[0];  // a White move
+  EXPECT_LT(out.find("pong 1\n"), out.find("\nmove ")) << out;
+  EXPECT_LT(out.find("\nmove "), out.find("pong 2\n")) << out;
+
+  out = RunSession("sd 1\nforce\ncomputer\nblack\ntime 2000\notim 2000\nwhite\ngo\nping 3\n");
+  moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  EXPECT_TRUE(moves[0][6] == '1' || moves[0][6] == '2') << moves[0];
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << out;
 }
 
 // After edit's ".", kings and rooks on their home squares carry castling rights with their

@@ -130,3 +130,15 @@ TEST(Undo, EngineMovesAgainAfterItsMoveIsTakenBack) {
   EXPECT_EQ(undone[0].substr(0, 17), "Undoing move 1...");
   EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
 }
+
+// "white" and "black" put a side on move without a move; undo still takes the move back from
+// the colour that made it, so the same move can be made again.
+TEST(Undo, TakesBackTheMoverAfterTheSideToMoveWasSet) {
+  CheckSessions({
+      {"force\n" + WordLines("e2e4 white undo e2e4 black undo e2e4 e7e5 black undo e7e5") +
+           "undo 2\n",
+       {},
+       {"Undoing move 1. e2-e4 ", "Undoing move 1. e2-e4 ", "Undoing move 1... e7-e5 ",
+        "Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}},
+  });
+}
