@@ -188,6 +188,8 @@ static bool Dispatch() {
     char argument[INPUT_LINE_SIZE] = "";
     sscanf(inputLine, "undo %255s", argument);
     Undo(argument);
+  } else if (Is("remove")) {
+    Undo("2");  // the opponent's last move and the engine's before it; the modes stay
   } else if (Is("ping")) {
     if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
   } else if (Is("name")) {

@@ -131,6 +131,31 @@ TEST(Undo, EngineMovesAgainAfterItsMoveIsTakenBack) {
   EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
 }
 
+// "remove" prints what "undo 2" prints and leaves the engine's colour and mode alone: in force
+// mode nothing moves by itself; playing Black, the engine waits for White's next move.
+TEST(Undo, RemoveTakesBackTwoPliesAndKeepsTheMode) {
+  const std::string game = "force\n" + WordLines("e2e4 e7e5 g1f3 b8c6");
+  std::string removed = RunSession(game + "remove\ng1f3\nping 1\n");
+  EXPECT_EQ(LinesStartingWith(removed, "Undoing"),
+            (std::vector<std::string>{"Undoing move 2... b8-c6 ", "Undoing move 2. g1-f3 "}));
+  EXPECT_EQ(removed, RunSession(game + "undo 2\ng1f3\nping 1\n"));
+  EXPECT_TRUE(LinesStartingWith(removed, "move ").empty()) << removed;
+
+  std::string out = RunSession("sd 1\ne2e4\nremove\nping 1\nd2d4\nping 2\n");
+  std::vector<std::string> moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 2u) << out;
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
+  EXPECT_EQ(undone[1], "Undoing move 1. e2-e4 ");
+  // No move between the take-back and the first pong; the reply to d2d4 comes before the second.
+  size_t removedAt = out.find("Undoing move 1. e2-e4 "), pong1 = out.find("pong 1\n");
+  EXPECT_EQ(out.find("\nmove ", removedAt), out.rfind("\nmove ")) << out;
+  EXPECT_LT(pong1, out.rfind("\nmove ")) << out;
+  EXPECT_LT(out.rfind("\nmove "), out.find("pong 2\n")) << out;
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal move"}).empty()) << out;
+}
+
 // "white" and "black" put a side on move without a move; undo still takes the move back from
 // the colour that made it, so the same move can be made again.
 TEST(Undo, TakesBackTheMoverAfterTheSideToMoveWasSet) {
