@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "tables/transposition.h"
 
 char inputLine[INPUT_LINE_SIZE];
 char commandWord[INPUT_LINE_SIZE];
@@ -71,8 +72,10 @@ static void PrintFeatures() {
   printf("feature done=1\n");
 }
 
-// The table-size exponent for a "memory" size in megabytes, or 0 to leave the request alone.
-static int MemoryBits(int n) {
+// The table-size exponent for a "memory" size in megabytes: the listed sizes and the ranges
+// below 200, and from 200 on the largest table of 2^bits 20-byte entries that fits in the size
+// (never below the 23 of the range before it, at most MAX_TT_BITS).
+int MemoryBits(int n) {
   static const int exact[7] = {3, 6, 17, 22, 32, 84, 164};
   static const int exactBits[7] = {16, 17, 18, 20, 19, 22, 23};
   for (int i = 0; i < 7; i++)
@@ -84,7 +87,10 @@ static int MemoryBits(int n) {
   if (n < 50) return 19;
   if (n < 100) return 22;
   if (n < 200) return 23;
-  return 0;
+  int bits = 23;
+  int64_t bytes = (int64_t)n << 20;
+  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) <= bytes) bits++;
+  return bits;
 }
 
 static void EnsureGame() {
@@ -150,8 +156,7 @@ static bool Dispatch() {
     if (strcmp(variant, "normal")) printf("Error (unsupported variant):%s\n", variant);
   } else if (Is("memory")) {
     if (hashSizeUnset && ReadNumber("memory %d", &n)) {
-      int bits = MemoryBits(n);
-      if (bits) requestedTtBits = bits;
+      requestedTtBits = MemoryBits(n);
     }
   } else if (Is("ics")) {
     icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1;

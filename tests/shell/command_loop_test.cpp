@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "tables/transposition.h"
 
 namespace {
 
@@ -130,15 +131,15 @@ TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
 }
 
 TEST(Protocol, MemorySizesMapToTableExponents) {
-  // Each size is followed by "new", which allocates the table it asked for; sizes above 199
-  // leave the previous request standing.
+  // Each size is followed by "new", which allocates the table it asked for; from 200 on the
+  // size gives the largest table that fits in it.
   struct Case {
     int megabytes;
     int bits;
   } cases[] = {
       {3, 16},  {4, 16},  {0, 16},   {-7, 16},  {5, 17},   {6, 17},   {9, 17},  {10, 18},  {16, 18},
       {17, 18}, {18, 20}, {22, 20},  {25, 20},  {26, 19},  {32, 19},  {40, 19}, {49, 19},  {50, 22},
-      {84, 22}, {99, 22}, {100, 23}, {164, 23}, {199, 23}, {200, 23}, {3, 16},  {500, 16}, {20, 20},
+      {84, 22}, {99, 22}, {100, 23}, {164, 23}, {199, 23}, {200, 23}, {3, 16},  {256, 23}, {20, 20},
   };
   std::string input = "xboard\n";
   std::vector<int> expected;
@@ -147,6 +148,26 @@ TEST(Protocol, MemorySizesMapToTableExponents) {
     expected.push_back(c.bits);
   }
   EXPECT_EQ(AllocatedTableBits(RunEngine(input)), expected);
+}
+
+// From 200 megabytes on, the table of 2^bits 20-byte entries is the largest that fits in the
+// size, never smaller than for a smaller size, and never beyond the largest size accepted.
+TEST(Protocol, LargeMemorySizesGiveTheLargestTableThatFits) {
+  const int64_t megabyte = 1 << 20;
+  int previous = MemoryBits(199);
+  for (int64_t n = 200; n <= INT32_MAX; n = n < 70000 ? n + 1 : n * 2 + 1) {
+    int bits = MemoryBits((int)n);
+    ASSERT_GE(bits, previous) << n;
+    ASSERT_LE(bits, MAX_TT_BITS) << n;
+    ASSERT_LE((int64_t)sizeof(TtEntry) << bits, n * megabyte) << n;
+    if (bits < MAX_TT_BITS) {
+      ASSERT_GT((int64_t)sizeof(TtEntry) << (bits + 1), n * megabyte) << n;
+    }
+    previous = bits;
+  }
+  EXPECT_EQ(MemoryBits(256), 23);   // 160 MiB; 320 MiB would not fit
+  EXPECT_EQ(MemoryBits(1024), 25);  // 640 MiB
+  EXPECT_EQ(MemoryBits(INT32_MAX), MAX_TT_BITS);
 }
 
 TEST(Protocol, MemoryWaitsForTheNextNewAndYieldsToOtherChoices) {
