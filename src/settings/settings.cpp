@@ -67,6 +67,11 @@ int HashBitsForSize(int megabytes) {
   }
 }
 
+// A value held inside [low, high], so that the arithmetic it enters stays defined.
+static int32_t Clamp(int32_t v, int32_t low, int32_t high) {
+  return v < low ? low : v > high ? high : v;
+}
+
 static void ValueLine(const char *format, int32_t v) {
   if (v) printf(format, v);
 }
@@ -101,6 +106,7 @@ void ApplyKey(const char *key, const char *value) {
       printf("\n[morvala] using resign selected\n");
     }
   } else if (!strcmp(key, "resign_score")) {
+    v = Clamp(v, -1600, 1600);  // ten times it stays within the search's scores
     if (v && useResignValue) {
       resignScore = v * 10;
       printf("\n[morvala] resign score = -%d", v);
@@ -113,13 +119,14 @@ void ApplyKey(const char *key, const char *value) {
       printf(v == 3 ? " (default)\n" : "\n");
     }
   } else if (!strcmp(key, "time_adjust")) {
+    v = Clamp(v, -1000, 1000);
     if (v) {
       configuredTimeAdjust = v;
       printf("\n[morvala] time adjust  = %d", v);
       printf(v == 70 ? " (default)\n" : "\n");
     }
   } else if (!strcmp(key, "castling_incentive")) {
-    castlingIncentiveValue = v;
+    castlingIncentiveValue = v = Clamp(v, -16000, 16000);
     ValueLine("\n[morvala] castle bonus = %d\n", v);
   } else if (!strcmp(key, "use_draw_offer")) {
     useDrawOfferValue = v;
@@ -166,6 +173,7 @@ void ApplyKey(const char *key, const char *value) {
     showMaterialDif = v;
     if (v) printf("\n[morvala] show material diff   = yes\n");
   } else {
+    v = Clamp(v, -16000, 16000);  // doubled, or with half a pawn added, a value still fits 16 bits
     for (int i = 0; i < 6; i++) {
       if (!strcmp(key, middleKeys[i])) {
         middleValue[i] = v;
