@@ -23,6 +23,7 @@ uint32_t quiescenceNodes;
 int mateFoundInAnalysis;
 MoveList rootMoves;
 PathMove *rootPaths[MAX_MOVES];
+Move expectedReply;
 double searchStartSecs;
 double iterationElapsed;
 uint16_t searchPlyLimit = MAX_GAME_PLY - 2;
@@ -82,8 +83,10 @@ static void ProbeRoot() {
 }
 
 static void EndOfSearch(int d, Move &best, int16_t score) {
-  // Step 1. Hand out the best move and release the root structures.
+  // Step 1. Hand out the best move and the reply its line expects, and release the root
+  // structures.
   best = rootMoves.moves[0];
+  expectedReply = rootPaths[0]->next ? rootPaths[0]->next->move : NO_MOVE;
   for (int i = 0; i < rootMoves.count; i++) {
     ReleasePath(rootPaths[i]);
     rootPaths[i] = nullptr;

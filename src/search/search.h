@@ -50,6 +50,7 @@ extern uint32_t quiescenceNodes;     // quiescence nodes that searched moves
 extern int mateFoundInAnalysis;      // this analysis found the shortest mate
 extern MoveList rootMoves;
 extern PathMove *rootPaths[MAX_MOVES];
+extern Move expectedReply;           // second move of the last search's principal path, or none
 extern double searchStartSecs;
 extern double iterationElapsed;      // seconds to the end of the last iteration
 extern uint16_t searchPlyLimit;      // game ply at which a line is evaluated where it stands

@@ -195,6 +195,10 @@ static bool Dispatch() {
     Undo(argument);
   } else if (Is("remove")) {
     Undo("2");  // the opponent's last move and the engine's before it; the modes stay
+  } else if (Is("hint")) {
+    PrintHint();
+  } else if (Is("bk")) {
+    printf(" no book\n\n");
   } else if (Is("ping")) {
     if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
   } else if (Is("name")) {

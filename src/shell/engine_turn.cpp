@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "eval/eval.h"
 #include "search/search.h"
@@ -15,6 +16,11 @@ static const char *const underscoreRule = "_____________________________________
 
 uint8_t engineSide = BLACK;
 int forceMode;
+
+// The move the last search's principal path expects in the position whose key is kept with it.
+static Move hintMove;
+static HashKey hintKey;
+static bool hintKept;
 
 // Sets the engine's colour and force mode; the move texts follow them.
 void SetEngineMode(uint8_t side, int force) {
@@ -49,6 +55,22 @@ void WriteCoordinates(const Move &move, char text[6]) {
   else if (move.promotion & BISHOP) text[4] = 'b';
   else if (move.promotion & KNIGHT) text[4] = 'n';
   text[5] = 0;
+}
+
+// Keeps `move` as the hint for the current position; a move without a from-square keeps none.
+void KeepHint(const Move &move) {
+  hintKept = move.from != 0;
+  hintMove = move;
+  hintKey = hashKeyHistory[gamePly];
+}
+
+// Answers "hint" with the kept move when the position is still the one it was kept for and
+// the move is legal there; otherwise prints nothing.
+void PrintHint() {
+  if (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove)) return;
+  char text[6];
+  WriteCoordinates(hintMove, text);
+  printf("Hint: %s\n", text);
 }
 
 // After a search without a move: a mate or stalemate at the root is announced, with the
@@ -132,7 +154,7 @@ TurnResult EngineTurn() {
     }
   }
   // Steps 8 to 10. The move goes out in coordinates (the whisper keeps the move text) and is
-  // played.
+  // played; the reply its principal path expects becomes the hint.
   char coordinates[6];
   WriteCoordinates(move, coordinates);
   WriteMoveText(move, commandWord);
@@ -140,5 +162,6 @@ TurnResult EngineTurn() {
   if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
   moveCount++;
   MakeMove(move);
+  KeepHint(expectedReply);
   return TURN_CONTINUE;
 }

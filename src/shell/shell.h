@@ -48,6 +48,8 @@ void CommandLoop();
 void SetEngineMode(uint8_t side, int force);
 SearchRequest ShellSearchRequest(int depth);
 void WriteCoordinates(const Move &move, char text[6]);
+void KeepHint(const Move &move);
+void PrintHint();
 void EndWithoutMove(SearchOutcome outcome);
 TurnResult EngineTurn();
 void PlayInputMove(char *word);

@@ -1,6 +1,6 @@
 // The engine's turn: the endgame notice, the move line, the results of mate and stalemate,
 // resigning, the insufficient-material claim, the move-now request, the chess-server whisper,
-// depth 0, and the draw-offer schedule.
+// depth 0, the hint, and the draw-offer schedule.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -270,6 +270,32 @@ TEST(EngineTurn, DepthZeroLeavesTheEngineWaitingInForceMode) {
             (std::vector<std::string>{"Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}));
   EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
   EXPECT_TRUE(Contains(out, "\npong 3\n")) << out;
+}
+
+// "hint" names, in coordinates, the reply that the principal path of the engine's last search
+// expects, while the position is the one that search left; "bk" answers that there is no book.
+TEST(EngineTurn, HintIsTheReplyTheLastPathExpects) {
+  const std::string inputs[] = {
+      // The only legal move e2e4 blocks the check, and the bishop takes the pawn.
+      EditLines("Kh7 Pe2", "Bb1 Ra8 Rg1 Nf7 Ka3") + "sd 3\ngo\nhint\n",
+      "sd 4\ngo\nhint\n",
+  };
+  for (const std::string &input : inputs) {
+    std::string out = RunSession(input);
+    std::vector<ThinkingLine> thinking = ThinkingLines(out);
+    ASSERT_FALSE(thinking.empty()) << out;
+    const std::vector<std::string> &path = thinking.back().path;
+    ASSERT_GE(path.size(), 2u) << out;
+    EXPECT_EQ(LinesStartingWith(out, "move "),
+              std::vector<std::string>{"move " + CoordinatesOfText(path[0])});
+    EXPECT_EQ(LinesStartingWith(out, "Hint"),
+              std::vector<std::string>{"Hint: " + CoordinatesOfText(path[1])})
+        << out;
+  }
+  // No hint before a search, after a path of one move, or once the position has changed.
+  for (const char *input : {"hint\n", "sd 1\ne2e4\nhint\n", "sd 4\ngo\nforce\nundo\nhint\n"})
+    EXPECT_TRUE(LinesStartingWith(RunSession(input), "Hint").empty()) << input;
+  EXPECT_TRUE(Contains(RunSession("bk\nping 1\n"), " bytes\n no book\n\npong 1\n"));
 }
 
 // The turn in process, so that the move count and the score can be chosen: a negative depth
