@@ -34,6 +34,9 @@ int boardEdited;
 // The search limits of the game, put back when analysis ends.
 static int32_t budgetBeforeAnalysis;
 static int8_t depthBeforeAnalysis = 80;
+// The iteration at which an analysis cut short by input resumes when that input changed
+// nothing; 0 when the last analysis ran to its end or the input changed the position.
+static int8_t analysisResumeDepth;
 
 static bool Is(const char *command) { return !strcmp(commandWord, command); }
 
@@ -100,8 +103,9 @@ static void EnsureGame() {
   }
 }
 
-// One analysis search of the current position; the move found is not played.
-static void RunAnalysis() {
+// One analysis search of the current position from iteration firstDepth; the move found is not
+// played but kept as the hint. A search cut short by input leaves its depth for a resumption.
+static void RunAnalysis(int firstDepth) {
   analysisPending = 0;
   SetBudgetMs(DEPTH_ONLY_BUDGET_MS);  // analysis ends on waiting input, not on time
   maxDepth = 80;
@@ -110,7 +114,33 @@ static void RunAnalysis() {
   NormaliseEvalTables();
   SetEngineMode(sideToMove, forceMode);  // analysis takes the side to move's point of view
   Move found;
-  EndWithoutMove(SearchBestMove(ShellSearchRequest(80), found, lastScore));
+  SearchRequest request = ShellSearchRequest(80);
+  request.firstDepth = (int8_t)firstDepth;
+  SearchOutcome outcome = SearchBestMove(request, found, lastScore);
+  analysisResumeDepth = outcome == SEARCH_MOVE && stopSearch ? lastSearchDepth : 0;
+  if (outcome == SEARCH_MOVE) KeepHint(found);
+  EndWithoutMove(outcome);
+}
+
+// Leaves analysis mode: the game's own limits apply again.
+static void EndAnalysis() {
+  analyzeMode = 0;
+  analysisPending = 0;
+  analysisResumeDepth = 0;
+  SetBudgetMs(budgetBeforeAnalysis);
+  maxDepth = depthBeforeAnalysis;
+}
+
+// Lines after which an interrupted analysis goes on where it stopped: they change neither the
+// position nor the analysis.
+static bool IsQuietLine() {
+  static const char *const quiet[] = {
+      ".",      "ping",      "post",        "nopost",     "hint",       "bk",     "analyze",
+      "easy",   "hard",      "accepted",    "rejected",   "computer",   "random", "name",
+      "rating", "whispered", "heardkibitz", "heardshout", "heardsshout"};
+  for (const char *word : quiet)
+    if (Is(word)) return true;
+  return false;
 }
 
 static void Draw() {
@@ -130,16 +160,14 @@ static void Draw() {
 static bool Dispatch() {
   int n;
   if (Is("exit") && analyzeMode) {
-    analyzeMode = 0;
-    analysisPending = 0;
-    SetBudgetMs(budgetBeforeAnalysis);  // the game's own limits apply again
-    maxDepth = depthBeforeAnalysis;
+    EndAnalysis();
   } else if (Is("quit") || Is("exit")) {
     printf("\nmorvala terminating!\n");
     Tellics("say morvala terminating!");
     exit(0);
   } else if (Is("go")) {
     EnsureGame();
+    if (analyzeMode) EndAnalysis();
     SetEngineMode(sideToMove, 0);
     return false;  // goes on to the move test, which drops it silently
   } else if (Is("sd")) {
@@ -169,7 +197,11 @@ static bool Dispatch() {
     insufficientMaterial = 0;
     gameInitialised = 1;
     InitialiseGame(KeySeed(), "morvala.ini");
-    SetEngineMode(BLACK, 0);
+    SetEngineMode(BLACK, analyzeMode);  // an analysis goes on from the start position
+    if (analyzeMode) {
+      budgetBeforeAnalysis = timeBudgetMs;  // the new game's limits apply after the analysis
+      depthBeforeAnalysis = maxDepth;
+    }
     moveCount = 0;
     Tellics("say Thanks for playing me!");
   } else if (Is("edit")) {
@@ -214,7 +246,7 @@ static bool Dispatch() {
     }
     analyzeMode = 1;
     SetEngineMode(engineSide, 1);
-    RunAnalysis();
+    RunAnalysis(1);
   } else if (Is("time")) {
     if (ReadNumber("time %d", &n)) SetBudgetFromClock(n, moveCount);
   } else if (Is("level")) {
@@ -254,9 +286,10 @@ void CommandLoop() {
       if (EngineTurn() == TURN_END_GAME) return;
       continue;
     }
-    // An analysis interrupted by input resumes once that input has been handled.
-    if (analyzeMode && analysisPending && !IsInputWaiting()) {
-      RunAnalysis();
+    // An analysis interrupted by input starts again once that input has been handled, or goes
+    // on from the iteration it stopped in when the input changed nothing.
+    if (analyzeMode && (analysisPending || analysisResumeDepth) && !IsInputWaiting()) {
+      RunAnalysis(analysisPending ? 1 : analysisResumeDepth);
       continue;
     }
     // Steps 2 to 5. One line and its first word.
@@ -273,6 +306,6 @@ void CommandLoop() {
       else if (moveCount != 0 && !Is("go"))
         printf("Error (unknown command): %s\n", commandWord);
     }
-    if (analyzeMode) analysisPending = 1;
+    if (analyzeMode && !IsQuietLine()) analysisPending = 1;
   }
 }

@@ -40,6 +40,7 @@ SearchRequest ShellSearchRequest(int depth) {
   r.ics = icsMode != 0;
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
+  r.firstDepth = 0;
   moveNowFlag = 0;
   return r;
 }
