@@ -22,6 +22,8 @@ uint32_t quiescenceNodes;
 int mateFoundInAnalysis;
 MoveList rootMoves;
 PathMove *rootPaths[MAX_MOVES];
+Move expectedReply;
+int8_t lastSearchDepth;
 double searchStartSecs;
 double iterationElapsed;
 uint16_t searchPlyLimit = MAX_GAME_PLY - 2;
@@ -96,8 +98,11 @@ static void ProbeRoot() {
 }
 
 static void EndOfSearch(int d, Move &best, int16_t score) {
-  // Step 1. Hand out the best move and release the root structures.
+  // Step 1. Hand out the best move, the reply its line expects and the depth reached, and
+  // release the root structures.
   best = rootMoves.moves[0];
+  expectedReply = rootPaths[0]->next ? rootPaths[0]->next->move : NO_MOVE;
+  lastSearchDepth = (int8_t)d;
   for (int i = 0; i < rootMoves.count; i++) {
     ReleasePath(rootPaths[i]);
     rootPaths[i] = nullptr;
@@ -249,7 +254,7 @@ SearchOutcome SearchBestMove(const SearchRequest &request, Move &best, int16_t &
   SortRootMoves(rootMoves.moves, rootMoves.count);
   if (transpo) ProbeRoot();
   for (int i = 0; i < rootMoves.count; i++) rootPaths[i] = NewPathMoveFor(rootMoves.moves[i]);
-  int d = 1;
+  int d = request.firstDepth > 1 ? request.firstDepth : 1;
   while (d <= limit && RunIteration(d, score)) d++;
   EndOfSearch(d, best, score);
   return SEARCH_MOVE;

@@ -28,6 +28,7 @@ struct SearchRequest {
   bool editedBoard;   // the position was set up in edit mode: analysis marks a mate it finds
   bool moveNow;       // stop after the first root move
   bool watchInput;    // a game search: "?" or "quit" on the input ends it
+  int8_t firstDepth;  // iteration to start at (an analysis cut short resumes); 0 starts at 1
 };
 
 // How a search ended.
@@ -52,6 +53,8 @@ extern uint32_t quiescenceNodes;     // quiescence nodes that searched moves
 extern int mateFoundInAnalysis;      // this analysis found the shortest mate
 extern MoveList rootMoves;
 extern PathMove *rootPaths[MAX_MOVES];
+extern Move expectedReply;           // second move of the last search's principal path, or none
+extern int8_t lastSearchDepth;       // iteration the last search ended in (one past the last done)
 extern double searchStartSecs;
 extern double iterationElapsed;      // seconds to the end of the last iteration
 extern uint16_t searchPlyLimit;      // game ply at which a line is evaluated where it stands

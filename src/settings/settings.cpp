@@ -128,43 +128,62 @@ struct SettingKey {
   int32_t *kept = nullptr;  // a switch keeps the last value given here
   int32_t scale = 1;        // the value stored is v * scale
   int32_t defaultMark = 0;  // when not 0, the announcement ends in " (default)" for this v
+  int32_t low = INT32_MIN;  // v is held inside [low, high] before it is stored or announced,
+  int32_t high = INT32_MAX; // so that the arithmetic it enters stays defined
 };
+
+// Piece values and the castling incentive: doubled, or with half a pawn added, a value still
+// fits the 16-bit scores.
+constexpr int32_t VALUE_BOUND = 16000;
 
 // Every known key with the rule that applies its value.
 static const SettingKey settingKeys[] = {
     {"use_bookthinker", KEY_SWITCH, &bookthinker, "\n[morvala] using bookthinker selected\n"},
     {.key = "use_resign", .rule = KEY_SWITCH, .target = &useResign,
      .line = "\n[morvala] using resign selected\n", .kept = &useResignValue},
-    {"pawn_value", KEY_VALUE, &middleValue[0], "\n[morvala] pawn value   = %d\n"},
-    {"knight_value", KEY_VALUE, &middleValue[1], "\n[morvala] knight value = %d\n"},
-    {"bishop_value", KEY_VALUE, &middleValue[2], "\n[morvala] bishop value = %d\n"},
-    {"rook_value", KEY_VALUE, &middleValue[3], "\n[morvala] rook value   = %d\n"},
-    {"queen_value", KEY_VALUE, &middleValue[4], "\n[morvala] queen value  = %d\n"},
-    {"king_value", KEY_VALUE, &middleValue[5], "\n[morvala] king value   = %d\n"},
+    {.key = "pawn_value", .rule = KEY_VALUE, .target = &middleValue[0], .line = "\n[morvala] pawn value   = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "knight_value", .rule = KEY_VALUE, .target = &middleValue[1], .line = "\n[morvala] knight value = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "bishop_value", .rule = KEY_VALUE, .target = &middleValue[2], .line = "\n[morvala] bishop value = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "rook_value", .rule = KEY_VALUE, .target = &middleValue[3], .line = "\n[morvala] rook value   = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "queen_value", .rule = KEY_VALUE, .target = &middleValue[4], .line = "\n[morvala] queen value  = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "king_value", .rule = KEY_VALUE, .target = &middleValue[5], .line = "\n[morvala] king value   = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
     {"Use_New", KEY_VALUE, &useKeepNew, "\n[morvala] hashtable keep method = new\n"},
     {"Use_Big1", KEY_VALUE, &useKeepBig1, "\n[morvala] hashtable keep method = big1\n"},
     {"Use_BigAll", KEY_VALUE, &useKeepBigAll, "\n[morvala] hashtable keep method = bigall\n"},
     {"Use_Deep", KEY_VALUE, &useKeepDeep, "\n[morvala] hashtable keep method = deep\n"},
     {"Use_Old", KEY_VALUE, &useKeepOld, "\n[morvala] hashtable keep method = old\n"},
     {"show_hash_stats", KEY_VALUE, &showHashStats, "\n[morvala] show hash stats       = yes\n"},
-    {"castling_incentive", KEY_VALUE, &castlingIncentiveValue, "\n[morvala] castle bonus = %d\n"},
+    {.key = "castling_incentive", .rule = KEY_VALUE, .target = &castlingIncentiveValue,
+     .line = "\n[morvala] castle bonus = %d\n", .low = -VALUE_BOUND, .high = VALUE_BOUND},
     {.key = "use_draw_offer", .rule = KEY_SWITCH, .target = &useDrawOffer,
      .line = "\n[morvala] using offer-drw selected\n", .kept = &useDrawOfferValue},
     {"use_hashsize", KEY_TABLE_SIZE, &requestedTtBits,
      "\n[morvala] using hashsize %dmb selected\n"},
     {.key = "time_adjust", .rule = KEY_NONZERO_VALUE, .target = &configuredTimeAdjust,
-     .line = "\n[morvala] time adjust  = %d", .defaultMark = 70},
+     .line = "\n[morvala] time adjust  = %d", .defaultMark = 70, .low = -1000, .high = 1000},
     {.key = "resign_count", .rule = KEY_VALUE, .target = &resignCount,
      .line = "\n[morvala] resign count = %d", .gate = &useResignValue, .defaultMark = 3},
     {.key = "resign_score", .rule = KEY_NONZERO_VALUE, .target = &resignScore,
      .line = "\n[morvala] resign score = -%d", .gate = &useResignValue, .scale = 10,
-     .defaultMark = 900},
-    {"pawn_value_endgame", KEY_VALUE, &endgameValue[0], "\n[morvala] end pawn val   = %d\n"},
-    {"knight_value_endgame", KEY_VALUE, &endgameValue[1], "\n[morvala] end knight val = %d\n"},
-    {"bishop_value_endgame", KEY_VALUE, &endgameValue[2], "\n[morvala] end bishop val = %d\n"},
-    {"rook_value_endgame", KEY_VALUE, &endgameValue[3], "\n[morvala] end rook val   = %d\n"},
-    {"queen_value_endgame", KEY_VALUE, &endgameValue[4], "\n[morvala] end queen val  = %d\n"},
-    {"king_value_endgame", KEY_VALUE, &endgameValue[5], "\n[morvala] end king val   = %d\n"},
+     .defaultMark = 900, .low = -1600, .high = 1600},  // ten times it stays within the scores
+    {.key = "pawn_value_endgame", .rule = KEY_VALUE, .target = &endgameValue[0], .line = "\n[morvala] end pawn val   = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "knight_value_endgame", .rule = KEY_VALUE, .target = &endgameValue[1], .line = "\n[morvala] end knight val = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "bishop_value_endgame", .rule = KEY_VALUE, .target = &endgameValue[2], .line = "\n[morvala] end bishop val = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "rook_value_endgame", .rule = KEY_VALUE, .target = &endgameValue[3], .line = "\n[morvala] end rook val   = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "queen_value_endgame", .rule = KEY_VALUE, .target = &endgameValue[4], .line = "\n[morvala] end queen val  = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
+    {.key = "king_value_endgame", .rule = KEY_VALUE, .target = &endgameValue[5], .line = "\n[morvala] end king val   = %d\n",
+     .low = -VALUE_BOUND, .high = VALUE_BOUND},
     {"show_material_dif", KEY_VALUE, &showMaterialDif, "\n[morvala] show material diff   = yes\n"},
     {"use_insuf_draw", KEY_SWITCH, &useInsufDraw, "\n[morvala] using insuf-drw selected\n"},
 };
@@ -189,6 +208,8 @@ void ApplyKey(const char *key, const char *value) {
   const SettingKey *row = FindKey(key);
   if (!row || !value) return;
   int32_t v = SettingValue(value);
+  if (v < row->low) v = row->low;
+  if (v > row->high) v = row->high;
   bool open = !row->gate || *row->gate;
   switch (row->rule) {
     case KEY_VALUE:

@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "tables/transposition.h"
 
 char inputLine[INPUT_LINE_SIZE];
 char commandWord[INPUT_LINE_SIZE];
@@ -34,6 +35,9 @@ int boardEdited;
 static int32_t budgetBeforeAnalysis;
 static int32_t hardLimitBeforeAnalysis;
 static int8_t depthBeforeAnalysis = 80;
+// The iteration at which an analysis cut short by input resumes when that input changed
+// nothing; 0 when the last analysis ran to its end or the input changed the position.
+static int8_t analysisResumeDepth;
 
 static bool Is(const char *command) { return !strcmp(commandWord, command); }
 
@@ -90,8 +94,10 @@ static void PrintFeatures() {
   printf("feature done=1\n");
 }
 
-// The table-size exponent for a "memory" size in megabytes, or 0 to leave the request alone.
-static int MemoryBits(int n) {
+// The table-size exponent for a "memory" size in megabytes: the listed sizes and the ranges
+// below 200, and from 200 on the largest table of 2^bits 20-byte entries that fits in the size
+// (never below the 23 of the range before it, at most MAX_TT_BITS).
+int MemoryBits(int n) {
   static const int exact[7] = {3, 6, 17, 22, 32, 84, 164};
   static const int exactBits[7] = {16, 17, 18, 20, 19, 22, 23};
   for (int i = 0; i < 7; i++)
@@ -103,7 +109,10 @@ static int MemoryBits(int n) {
   if (n < 50) return 19;
   if (n < 100) return 22;
   if (n < 200) return 23;
-  return 0;
+  int bits = 23;
+  int64_t bytes = (int64_t)n << 20;
+  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) <= bytes) bits++;
+  return bits;
 }
 
 static void EnsureGame() {
@@ -113,8 +122,9 @@ static void EnsureGame() {
   }
 }
 
-// One analysis search of the current position; the move found is not played.
-static void RunAnalysis() {
+// One analysis search of the current position from iteration firstDepth; the move found is not
+// played but kept as the hint. A search cut short by input leaves its depth for a resumption.
+static void RunAnalysis(int firstDepth) {
   analysisPending = 0;
   SetBudgetMs(DEPTH_ONLY_BUDGET_MS);  // analysis ends on waiting input, not on time
   maxDepth = 80;
@@ -123,7 +133,33 @@ static void RunAnalysis() {
   NormaliseEvalTables();
   SetEngineMode(sideToMove, forceMode);  // analysis takes the side to move's point of view
   Move found;
-  EndWithoutMove(SearchBestMove(ShellSearchRequest(80), found, lastScore));
+  SearchRequest request = ShellSearchRequest(80);
+  request.firstDepth = (int8_t)firstDepth;
+  SearchOutcome outcome = SearchBestMove(request, found, lastScore);
+  analysisResumeDepth = outcome == SEARCH_MOVE && stopSearch ? lastSearchDepth : 0;
+  if (outcome == SEARCH_MOVE) KeepHint(found);
+  EndWithoutMove(outcome);
+}
+
+// Leaves analysis mode: the game's own limits apply again.
+static void EndAnalysis() {
+  analyzeMode = 0;
+  analysisPending = 0;
+  analysisResumeDepth = 0;
+  RestoreBudgets(budgetBeforeAnalysis, hardLimitBeforeAnalysis);  // the game's own limits apply again
+  maxDepth = depthBeforeAnalysis;
+}
+
+// Lines after which an interrupted analysis goes on where it stopped: they change neither the
+// position nor the analysis.
+static bool IsQuietLine() {
+  static const char *const quiet[] = {
+      ".",      "ping",      "post",        "nopost",     "hint",       "bk",     "analyze",
+      "easy",   "hard",      "accepted",    "rejected",   "computer",   "random", "name",
+      "rating", "whispered", "heardkibitz", "heardshout", "heardsshout"};
+  for (const char *word : quiet)
+    if (Is(word)) return true;
+  return false;
 }
 
 static void Draw() {
@@ -143,16 +179,14 @@ static void Draw() {
 static bool Dispatch() {
   int n;
   if (Is("exit") && analyzeMode) {
-    analyzeMode = 0;
-    analysisPending = 0;
-    RestoreBudgets(budgetBeforeAnalysis, hardLimitBeforeAnalysis);  // the game's own limits apply again
-    maxDepth = depthBeforeAnalysis;
+    EndAnalysis();
   } else if (Is("quit") || Is("exit")) {
     printf("\nmorvala terminating!\n");
     Tellics("say morvala terminating!");
     exit(0);
   } else if (Is("go")) {
     EnsureGame();
+    if (analyzeMode) EndAnalysis();
     SetEngineMode(sideToMove, 0);
     return false;  // goes on to the move test, which drops it silently
   } else if (Is("sd")) {
@@ -169,8 +203,7 @@ static bool Dispatch() {
     if (strcmp(variant, "normal")) printf("Error (unsupported variant):%s\n", variant);
   } else if (Is("memory")) {
     if (hashSizeUnset && ReadNumber("memory %d", &n)) {
-      int bits = MemoryBits(n);
-      if (bits) requestedTtBits = bits;
+      requestedTtBits = MemoryBits(n);
     }
   } else if (Is("ics")) {
     icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1;
@@ -180,17 +213,25 @@ static bool Dispatch() {
   } else if (Is("whispered") || Is("heardkibitz") || Is("heardshout") || Is("heardsshout") ||
              Is("rating")) {
   } else if (Is("new")) {
+    insufficientMaterial = 0;
     gameInitialised = 1;
     InitialiseGame(KeySeed(), "morvala.ini");
-    SetEngineMode(BLACK, 0);
+    SetEngineMode(BLACK, analyzeMode);  // an analysis goes on from the start position
+    if (analyzeMode) {
+      budgetBeforeAnalysis = timeBudgetMs;  // the new game's limits apply after the analysis
+      hardLimitBeforeAnalysis = hardLimitMs;
+      depthBeforeAnalysis = maxDepth;
+    }
     moveCount = 0;
     Tellics("say Thanks for playing me!");
   } else if (Is("edit")) {
     EnsureGame();
     EditMode();
   } else if (Is("white")) {
+    if (gameInitialised) SetSideToMove(WHITE);  // a game not yet set up starts with White
     SetEngineMode((bookthinker || boardEdited) ? WHITE : BLACK, forceMode);
   } else if (Is("black")) {
+    if (gameInitialised) SetSideToMove(BLACK);
     SetEngineMode((bookthinker || boardEdited) ? BLACK : WHITE, forceMode);
   } else if (Is("force")) {
     SetEngineMode(BLACK, 1);
@@ -205,6 +246,12 @@ static bool Dispatch() {
     char argument[INPUT_LINE_SIZE] = "";
     sscanf(inputLine, "undo %255s", argument);
     Undo(argument);
+  } else if (Is("remove")) {
+    Undo("2");  // the opponent's last move and the engine's before it; the modes stay
+  } else if (Is("hint")) {
+    PrintHint();
+  } else if (Is("bk")) {
+    printf(" no book\n\n");
   } else if (Is("ping")) {
     if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
   } else if (Is("name")) {
@@ -221,7 +268,7 @@ static bool Dispatch() {
     }
     analyzeMode = 1;
     SetEngineMode(engineSide, 1);
-    RunAnalysis();
+    RunAnalysis(1);
   } else if (Is("time")) {
     long long centiseconds;
     if (ReadWideNumber("time %lld", &centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
@@ -260,7 +307,7 @@ static bool Dispatch() {
 static bool LooksLikeMove(const char *line) { return strpbrk(line, "ijklmopstuvwxyz90") == nullptr; }
 
 // Alternates the engine's turn with reading and handling one command line; returns at the end
-// of input and after the engine resigned or claimed a draw.
+// of input and after the engine resigned.
 void CommandLoop() {
   SetEngineMode(engineSide, 1);
   for (;;) {
@@ -269,9 +316,10 @@ void CommandLoop() {
       if (EngineTurn() == TURN_END_GAME) return;
       continue;
     }
-    // An analysis interrupted by input resumes once that input has been handled.
-    if (analyzeMode && analysisPending && !IsInputWaiting()) {
-      RunAnalysis();
+    // An analysis interrupted by input starts again once that input has been handled, or goes
+    // on from the iteration it stopped in when the input changed nothing.
+    if (analyzeMode && (analysisPending || analysisResumeDepth) && !IsInputWaiting()) {
+      RunAnalysis(analysisPending ? 1 : analysisResumeDepth);
       continue;
     }
     // Steps 2 to 5. One line and its first word.
@@ -288,6 +336,6 @@ void CommandLoop() {
       else if (moveCount != 0 && !Is("go"))
         printf("Error (unknown command): %s\n", commandWord);
     }
-    if (analyzeMode) analysisPending = 1;
+    if (analyzeMode && !IsQuietLine()) analysisPending = 1;
   }
 }

@@ -1,4 +1,6 @@
-// Setting up a position piece by piece ("edit") and taking moves back ("undo").
+// Setting up a position piece by piece ("edit"), setting the side to move ("white", "black")
+// and taking moves back ("undo").
+#include <cassert>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -8,9 +10,18 @@
 #include "board/board.h"
 #include "board/hash_keys.h"
 #include "board/make_move.h"
+#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "search/search.h"
 #include "shell/shell.h"
+
+// An en-passant square set aside while the other side is to move: the square, the ply and the
+// key it was set aside at; NO_EN_PASSANT when none is.
+static uint16_t parkedEnPassant = NO_EN_PASSANT;
+static uint16_t parkedPly;
+static HashKey parkedKey;
+
+static void GrantHomeCastlingRights();
 
 // Places the piece of a text such as "WPe2", "Wpe2" or "we2" (a pawn); reports a bad colour,
 // piece or square and places nothing.
@@ -57,10 +68,31 @@ bool PlacePieceText(const char *text) {
   return PlacePiece((Piece)(type | colour), (Square)square);
 }
 
+// Gives each king on its home square the castling right towards each own rook on its corner
+// square, with the right's key.
+static void GrantHomeCastlingRights() {
+  struct Home {
+    Square king, rook;
+    uint8_t right;
+    int colour, wing;  // wing 0 short, 1 long, as in castlingHashTable
+  };
+  static const Home homes[4] = {{E1, H1, CASTLE_WHITE_SHORT, WHITE, 0},
+                                {E1, A1, CASTLE_WHITE_LONG, WHITE, 1},
+                                {E8, H8, CASTLE_BLACK_SHORT, BLACK, 0},
+                                {E8, A8, CASTLE_BLACK_LONG, BLACK, 1}};
+  for (const Home &h : homes) {
+    if (board[h.king] == (KING | h.colour) && board[h.rook] == (ROOK | h.colour)) {
+      castlingRights[gamePly] |= h.right;
+      XorKey(hashKeyHistory[gamePly], castlingHashTable[h.colour][h.wing]);
+    }
+  }
+}
+
 // Reads board lines up to a line starting with '.' (or the end of input): '#' clears (the
 // board is already empty), 'c' switches colour, a piece letter with a square places a piece.
 // The side to move stays what it was: the interface sets up a position with Black to move by
-// playing a2a3 before it edits the board.
+// playing a2a3 before it edits the board. Kings and rooks on their home squares may castle;
+// there is no en-passant square.
 void EditMode() {
   boardEdited = 1;
   int side = sideToMove;
@@ -85,6 +117,33 @@ void EditMode() {
     sideToMove = BLACK;
     XorKey(hashKeyHistory[gamePly], movedHash);  // positions with Black to move carry the key
   }
+  GrantHomeCastlingRights();
+  assert(PositionFault() || BoardIsConsistent());  // a second king has no king square of its own
+}
+
+// Puts `side` on move without a move, with the side-to-move key. An en-passant square belongs
+// to the side that was to move: it is set aside with its key, and comes back when that side is
+// put on move again with nothing else changed in between.
+void SetSideToMove(uint8_t side) {
+  if (side == sideToMove) return;
+  HashKey &key = hashKeyHistory[gamePly];
+  uint16_t &ep = enPassantSquare[gamePly];
+  bool restore =
+      parkedEnPassant != NO_EN_PASSANT && parkedPly == gamePly && IsSameKey(parkedKey, key);
+  sideToMove = side;
+  XorKey(key, movedHash);
+  if (restore) {
+    ep = parkedEnPassant;
+    XorKey(key, enPassantHashTable[FileOf(ep)]);
+    parkedEnPassant = NO_EN_PASSANT;
+  } else if (ep != NO_EN_PASSANT) {
+    XorKey(key, enPassantHashTable[FileOf(ep)]);
+    parkedEnPassant = ep;
+    parkedPly = gamePly;
+    parkedKey = key;
+    ep = NO_EN_PASSANT;
+  }
+  assert(PositionFault() || BoardIsConsistent());
 }
 
 // Takes back the given number of plies (one without an argument, at most all of them) and
@@ -110,6 +169,9 @@ void Undo(const char *argument) {
   if (k <= 0) return;
   for (int i = 0; i < k; i++) {
     int n = gamePly;
+    // "white" or "black" may have put the mover on move again; the move is taken back from
+    // the other side.
+    sideToMove = (uint8_t)((board[movesPlayed[n - 1].to] & 1) ^ 1);
     if ((sideToMove == WHITE && n % 2 == 0) || (sideToMove == BLACK && n % 2 == 1)) {
       printf("Undoing move %d.", (n - 1) / 2 + 1);
       if ((n - 1) % 2 == 1) printf("..");

@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "eval/eval.h"
 #include "search/search.h"
@@ -15,6 +16,11 @@ static const char *const underscoreRule = "_____________________________________
 
 uint8_t engineSide = BLACK;
 int forceMode;
+
+// The move the last search's principal path expects in the position whose key is kept with it.
+static Move hintMove;
+static HashKey hintKey;
+static bool hintKept;
 
 // Sets the engine's colour and force mode; the move texts follow them.
 void SetEngineMode(uint8_t side, int force) {
@@ -36,19 +42,50 @@ SearchRequest ShellSearchRequest(int depth) {
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
   r.watchInput = !analyzeMode;
+  r.firstDepth = 0;
   moveNowFlag = 0;
   return r;
 }
 
-// After a search without a move: a mate or stalemate at the root is announced, and then, as
-// after an impossible position, the engine waits in force mode.
+// Writes the coordinates of a move ("e2e4", "e7e8q"; castling as the king's two-square step,
+// "e1g1") and a NUL into text.
+void WriteCoordinates(const Move &move, char text[6]) {
+  WriteSquareName(move.from, text);
+  WriteSquareName(move.to, text + 2);
+  text[4] = 0;
+  if (move.promotion & QUEEN) text[4] = 'q';
+  else if (move.promotion & ROOK) text[4] = 'r';
+  else if (move.promotion & BISHOP) text[4] = 'b';
+  else if (move.promotion & KNIGHT) text[4] = 'n';
+  text[5] = 0;
+}
+
+// Keeps `move` as the hint for the current position; a move without a from-square keeps none.
+void KeepHint(const Move &move) {
+  hintKept = move.from != 0;
+  hintMove = move;
+  hintKey = hashKeyHistory[gamePly];
+}
+
+// Answers "hint" with the kept move when the position is still the one it was kept for and
+// the move is legal there; otherwise prints nothing.
+void PrintHint() {
+  if (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove)) return;
+  char text[6];
+  WriteCoordinates(hintMove, text);
+  printf("Hint: %s\n", text);
+}
+
+// After a search without a move: a mate or stalemate at the root is announced, with the
+// game's result unless the engine analyses, and then, as after an impossible position, the
+// engine waits in force mode.
 void EndWithoutMove(SearchOutcome outcome) {
   if (outcome == SEARCH_MATED) {
     printf("[Morvala] Mate\n");
-    printf("computer mates\n");
+    if (!analyzeMode) printf(sideToMove == WHITE ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
   } else if (outcome == SEARCH_STALEMATE) {
     printf("[Morvala] Stalemate\n");
-    printf("game is a draw\n");
+    if (!analyzeMode) printf("1/2-1/2 {Stalemate}\n");
   }
   if (outcome != SEARCH_MOVE && outcome != SEARCH_NO_DEPTH) SetEngineMode(BLACK, 1);
 }
@@ -99,12 +136,14 @@ TurnResult EngineTurn() {
       hopelessCount = 0;
     }
   }
-  // Step 6. Neither side can mate.
+  // Step 6. Neither side can mate: the claim ends the game, and the engine waits in force mode
+  // for the interface's next game.
   if (insufficientMaterial) {
     printf("[Morvala] claiming draw (insufficiant material)\n");
-    printf("game is a draw\n");
+    printf("1/2-1/2 {Insufficient material}\n");
+    insufficientMaterial = 0;
     SetEngineMode(BLACK, 1);
-    return TURN_END_GAME;
+    return TURN_CONTINUE;
   }
   // Step 7. Draw offers by the move-count schedule.
   if (useDrawOffer) {
@@ -117,11 +156,15 @@ TurnResult EngineTurn() {
       drawOfferPending = 0;
     }
   }
-  // Steps 8 to 10. The move goes out and is played.
+  // Steps 8 to 10. The move goes out in coordinates (the whisper keeps the move text) and is
+  // played; the reply its principal path expects becomes the hint.
+  char coordinates[6];
+  WriteCoordinates(move, coordinates);
   WriteMoveText(move, commandWord);
-  printf("move %s\n", commandWord);
+  printf("move %s\n", coordinates);
   if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
   moveCount++;
   MakeMove(move);
+  KeepHint(expectedReply);
   return TURN_CONTINUE;
 }

@@ -52,7 +52,9 @@ static void Normalise(char *word) {
 }
 
 // Plays the first legal move whose text begins with the normalised word; castling words must
-// name the whole castling text, so "0-0" never selects long castling.
+// name the whole castling text, so "0-0" never selects long castling. A refused word is
+// answered with "Illegal move (reason): " and the word as it came, which the interface reads
+// as the refusal of its move.
 void PlayInputMove(char *word) {
   if (word[0] == 0) {
     if (emptyMoveGrace) {
@@ -62,15 +64,17 @@ void PlayInputMove(char *word) {
     printf("Error: (move required)\n");
     return;
   }
+  char received[INPUT_LINE_SIZE];
+  snprintf(received, sizeof received, "%s", word);
   Normalise(word);
   size_t length = strlen(word);
   bool castling = word[0] == '0';
   if (gamePly >= MAX_PLAYED_PLY) {
-    printf("Error (game too long): %s\n", word);
+    printf("Illegal move (game too long): %s\n", received);
     return;
   }
-  if (const char *fault = PositionFault()) {
-    printf("Error (illegal position): %s\n", fault);
+  if (PositionFault()) {
+    printf("Illegal move (illegal position): %s\n", received);
     return;
   }
   MoveList list;
@@ -88,5 +92,5 @@ void PlayInputMove(char *word) {
     played = true;
   }
   ReleaseMoveList(list);
-  if (!played) printf("Error (ambiguous move): %s\n", word);
+  if (!played) printf("Illegal move (ambiguous move): %s\n", received);
 }

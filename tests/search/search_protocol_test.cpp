@@ -26,12 +26,12 @@ TEST(SearchProtocol, DepthFourPrintsFourThinkingLinesAndAMove) {
     EXPECT_EQ(CountLinesStartingWith(out, " " + std::to_string(d) + " "), 1) << out;
   EXPECT_EQ(CountLinesStartingWith(out, " 5 "), 0) << out;
   ASSERT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
-  // The move is a White first move, written as the engine writes its own moves.
+  // The move is a White first move, in coordinates.
   size_t at = out.find("move ");
-  std::string text = out.substr(at + 5, 7);
-  EXPECT_EQ(text[0], ' ');
-  EXPECT_EQ(text[6], ' ');
-  EXPECT_TRUE(text[2] == '1' || text[2] == '2') << text;
+  std::string text = out.substr(at + 5, out.find('\n', at) - at - 5);
+  ASSERT_EQ(text.size(), 4u) << text;
+  EXPECT_TRUE(text[0] >= 'a' && text[0] <= 'h') << text;
+  EXPECT_TRUE(text[1] == '1' || text[1] == '2') << text;
 }
 
 TEST(SearchProtocol, NopostSilencesThinkingButNotTheMove) {
@@ -78,7 +78,8 @@ TEST(SearchProtocol, MovesBeyondTheGameRecordAreRefused) {
   // The game record holds some 1640 plies; a move past it is refused with a message and the
   // engine stays responsive.
   std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(420) + "ping 4\nquit\n");
-  EXPECT_TRUE(Contains(out, "Error (game too long): g1-f3\n")) << out.substr(out.size() - 500);
+  EXPECT_TRUE(Contains(out, "Illegal move (game too long): g1f3\n"))
+      << out.substr(out.size() - 500);
   EXPECT_TRUE(Contains(out, "pong 4\n"));
 }
 

@@ -52,8 +52,9 @@ TEST(Search, MateAndStalemateAtTheRootReturnNoMove) {
   };
   static const Case cases[] = {
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", SEARCH_MATED,
-       "[Morvala] Mate\ncomputer mates\n"},
-      {"k7/8/1Q6/8/8/8/8/4K3 b - - 0 1", SEARCH_STALEMATE, "[Morvala] Stalemate\ngame is a draw\n"},
+       "[Morvala] Mate\n0-1 {Black mates}\n"},
+      {"k7/8/1Q6/8/8/8/8/4K3 b - - 0 1", SEARCH_STALEMATE,
+       "[Morvala] Stalemate\n1/2-1/2 {Stalemate}\n"},
   };
   for (const Case &c : cases) {
     SearchResult r = SearchPosition(c.fen, 4, 123);

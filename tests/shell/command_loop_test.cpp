@@ -1,5 +1,6 @@
 // The command loop: handshake, the memory command, unknown words and their errors, missing
-// numbers, long lines, server chat, and the clock commands with the budget they give.
+// numbers, long lines, server chat, the side to move set by "white", "black" and "edit", and
+// the clock commands with the budget they give.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/move_text.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "tables/transposition.h"
 
 namespace {
 
@@ -102,15 +105,15 @@ TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
 }
 
 TEST(Protocol, MemorySizesMapToTableExponents) {
-  // Each size is followed by "new", which allocates the table it asked for; sizes above 199
-  // leave the previous request standing.
+  // Each size is followed by "new", which allocates the table it asked for; from 200 on the
+  // size gives the largest table that fits in it.
   struct Case {
     int megabytes;
     int bits;
   } cases[] = {
       {3, 16},  {4, 16},  {0, 16},   {-7, 16},  {5, 17},   {6, 17},   {9, 17},  {10, 18},  {16, 18},
       {17, 18}, {18, 20}, {22, 20},  {25, 20},  {26, 19},  {32, 19},  {40, 19}, {49, 19},  {50, 22},
-      {84, 22}, {99, 22}, {100, 23}, {164, 23}, {199, 23}, {200, 23}, {3, 16},  {500, 16}, {20, 20},
+      {84, 22}, {99, 22}, {100, 23}, {164, 23}, {199, 23}, {200, 23}, {3, 16},  {256, 23}, {20, 20},
   };
   std::string input = "xboard\n";
   std::vector<int> expected;
@@ -119,6 +122,26 @@ TEST(Protocol, MemorySizesMapToTableExponents) {
     expected.push_back(c.bits);
   }
   EXPECT_EQ(AllocatedTableBits(RunEngine(input)), expected);
+}
+
+// From 200 megabytes on, the table of 2^bits 20-byte entries is the largest that fits in the
+// size, never smaller than for a smaller size, and never beyond the largest size accepted.
+TEST(Protocol, LargeMemorySizesGiveTheLargestTableThatFits) {
+  const int64_t megabyte = 1 << 20;
+  int previous = MemoryBits(199);
+  for (int64_t n = 200; n <= INT32_MAX; n = n < 70000 ? n + 1 : n * 2 + 1) {
+    int bits = MemoryBits((int)n);
+    ASSERT_GE(bits, previous) << n;
+    ASSERT_LE(bits, MAX_TT_BITS) << n;
+    ASSERT_LE((int64_t)sizeof(TtEntry) << bits, n * megabyte) << n;
+    if (bits < MAX_TT_BITS) {
+      ASSERT_GT((int64_t)sizeof(TtEntry) << (bits + 1), n * megabyte) << n;
+    }
+    previous = bits;
+  }
+  EXPECT_EQ(MemoryBits(256), 23);   // 160 MiB; 320 MiB would not fit
+  EXPECT_EQ(MemoryBits(1024), 25);  // 640 MiB
+  EXPECT_EQ(MemoryBits(INT32_MAX), MAX_TT_BITS);
 }
 
 TEST(Protocol, MemoryWaitsForTheNextNewAndYieldsToOtherChoices) {
@@ -252,6 +275,97 @@ TEST(Protocol, LongLinesAreReadInPiecesOf255Characters) {
   // Before "xboard" each piece is a line of its own and gets its own prompt.
   std::string out = RunEngine(padded("ping 1") + "ping 2\nquit\n");
   EXPECT_TRUE(Contains(out, "\n> \n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
+}
+
+// "black" and "white" put their colour on move with the side-to-move key, as if the position
+// had been set up with that side to move; an en-passant square is set aside while the other
+// side is on move and comes back with its own side.
+TEST(Protocol, WhiteAndBlackSetTheSideToMove) {
+  const char *const epWhite = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
+  const char *const epBlack = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3";
+  struct Case {
+    const char *fen, *lines, *result;
+  } cases[] = {
+      {"startpos", "black\n", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"},
+      {"startpos", "black\nwhite\n", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "white\n", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {epWhite, "black\n", epBlack},
+      {epWhite, "black\nwhite\n", epWhite},
+      {epWhite, "white\n", epWhite},
+  };
+  LoopState saved;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " / " + c.lines);
+    InitEngineForTests();
+    SetUpPosition(c.fen);
+    gameInitialised = 1;
+    RunLoop(c.lines);
+    HashKey key = hashKeyHistory[gamePly];
+    uint8_t side = sideToMove, rights = castlingRights[gamePly];
+    uint16_t ep = enPassantSquare[gamePly];
+    SetUpPosition(c.result);
+    EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly]));
+    EXPECT_EQ(side, sideToMove);
+    EXPECT_EQ(rights, castlingRights[gamePly]);
+    EXPECT_EQ(ep, enPassantSquare[gamePly]);
+  }
+}
+
+// Through the protocol: after "black" only Black's moves are accepted, and an engine told to
+// play White waits for Black's move; xboard's "black", "time", "otim", "white", "go" makes it
+// play White's first move.
+TEST(Protocol, WhiteAndBlackDecideWhoseMoveIsNext) {
+  std::string out = RunSession("force\nblack\ne2e4\ne7e5\nwhite\ne2e4\nundo 2\n");
+  EXPECT_EQ(LinesStartingWithAny(out, {"Error", "Illegal"}),
+            std::vector<std::string>{"Illegal move (ambiguous move): e2e4"});
+  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
+            (std::vector<std::string>{"Undoing move 2. e2-e4 ", "Undoing move 1... e7-e5 "}));
+
+  out = RunSession("sd 1\nblack\nping 1\ne7e5\nping 2\n");
+  std::vector<std::string> moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  EXPECT_TRUE(moves[0][6] == '1' || moves[0][6] == '2') << moves[0];  // a White move
+  EXPECT_LT(out.find("pong 1\n"), out.find("\nmove ")) << out;
+  EXPECT_LT(out.find("\nmove "), out.find("pong 2\n")) << out;
+
+  out = RunSession("sd 1\nforce\ncomputer\nblack\ntime 2000\notim 2000\nwhite\ngo\nping 3\n");
+  moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  EXPECT_TRUE(moves[0][6] == '1' || moves[0][6] == '2') << moves[0];
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << out;
+}
+
+// After edit's ".", kings and rooks on their home squares carry castling rights with their
+// keys, there is no en-passant square, and the side to move is the one before the edit: the
+// position equals the same position set up from its FEN.
+TEST(Protocol, EditGivesTheRightsAndKeyOfTheSamePosition) {
+  struct Case {
+    uint8_t side;
+    const char *lines, *fen;
+  } cases[] = {
+      {WHITE, "#\nRa1\nKe1\nRh1\nc\nRa8\nKe8\nRh8\n.\n", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {BLACK, "#\nKe1\nRh1\nRa2\nc\nKe8\nRa8\nRh7\n.\n", "r3k3/7r/8/8/8/8/R7/4K2R b Kq - 0 1"},
+      {WHITE, "#\nKd1\nRa1\nRh1\nc\nKe8\nRb8\nRh8\n.\n", "1r2k2r/8/8/8/8/8/8/R2K3R w k - 0 1"},
+      {WHITE, "#\nKe1\nc\nRa1\nKe8\nPe7\n.\n", "4k3/4p3/8/8/8/8/8/r3K3 w - - 0 1"},
+  };
+  LoopState saved;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fen);
+    InitEngineForTests();
+    SetUpLine("startpos", c.side == BLACK ? "e2e4" : "e2e4 e7e5");  // an en-passant square too
+    gameInitialised = 1;
+    RunLoop(std::string("edit\n") + c.lines);
+    HashKey key = hashKeyHistory[gamePly];
+    uint8_t side = sideToMove, rights = castlingRights[gamePly];
+    uint16_t ep = enPassantSquare[gamePly], ply = gamePly;
+    EXPECT_TRUE(BoardIsConsistent());
+    SetUpPosition(c.fen);
+    EXPECT_TRUE(IsSameKey(key, hashKeyHistory[gamePly]));
+    EXPECT_EQ(side, sideToMove);
+    EXPECT_EQ(rights, castlingRights[gamePly]);
+    EXPECT_EQ(ep, enPassantSquare[gamePly]);
+    EXPECT_EQ(ply, 0);
+  }
 }
 
 TEST(Protocol, ChatLinesFollowServerMode) {

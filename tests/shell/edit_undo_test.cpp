@@ -4,38 +4,56 @@
 #include <string>
 #include <vector>
 
+#include "move_words.h"
 #include "support.h"
 
 struct SessionCase {
   std::string input;                // after "xboard" and "new"
-  std::vector<std::string> errors;  // every line starting "Error" or "ERROR", in order
+  std::vector<std::string> errors;  // every line starting "Error", "ERROR" or "Illegal move"
   std::vector<std::string> undone;  // every "Undoing" line, in order
 };
 
 static void CheckSessions(const std::vector<SessionCase> &cases) {
   for (const SessionCase &c : cases) {
     std::string out = RunSession(c.input);
-    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR"}), c.errors) << c.input;
+    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR", "Illegal move"}), c.errors) << c.input;
     EXPECT_EQ(LinesStartingWith(out, "Undoing"), c.undone) << c.input;
   }
 }
 
 // The lines #, Ke1, Pe2, c, Ke8, . replace the game by White king e1 and pawn e2 against the
-// Black king e8, White to move, without castling rights.
+// Black king e8, White to move.
 TEST(EditMode, PieceLinesBuildThePosition) {
   CheckSessions({
       // The game before edit is gone, Black's king cannot move first, there is no pawn on d2,
       // and the pawn and both kings move.
       {"force\n" + WordLines("e2e4 e7e5 edit # Ke1 Pe2 c Ke8 . undo e8d8 d2d4 e2e4 e8d7") +
            "undo 2\n",
-       {"ERROR: no moves to take back", "Error (ambiguous move): e8-d8",
-        "Error (ambiguous move): d2-d4"},
+       {"ERROR: no moves to take back", "Illegal move (ambiguous move): e8d8",
+        "Illegal move (ambiguous move): d2d4"},
        {"Undoing move 1... e8-d7 ", "Undoing move 1. e2-e4 "}},
-      // Kings and rooks on their squares still have no castling rights.
-      {"force\n" + WordLines("edit # Ke1 Ra1 Rh1 c Ke8 Ra8 Rh8 . e1g1 e1c1 h1h2 e8g8 e8c8 undo"),
-       {"Error (ambiguous move): e1-g1", "Error (ambiguous move): e1-c1",
-        "Error (ambiguous move): 0-0", "Error (ambiguous move): 0-0-0"},
-       {"Undoing move 1. h1-h2 "}},
+  });
+}
+
+// A king on e1 or e8 may castle towards each own rook on its a- or h-file home square, and
+// only there; the rook lands beside the king and moves on from there.
+TEST(EditMode, KingsAndRooksOnTheirHomeSquaresMayCastle) {
+  CheckSessions({
+      // The position xboard sets up, then castling on both wings and both rooks moving on.
+      {"force\n" + WordLines("edit # Ra1 Ke1 Rh1 c Ra8 Ke8 Rh8 . e1g1 e8c8 f1f7 d8d1") + "undo 4\n",
+       {},
+       {"Undoing move 2... d8-d1 ", "Undoing move 2. f1-f7 ", "Undoing move 1... 0-0-0 ",
+        "Undoing move 1. e1-g1 "}},
+      // A rook off its home square gives no right on its wing (the pawn on d7 keeps the d-file
+      // shut, so only the missing right refuses e8c8).
+      {"force\n" + WordLines("edit # Ra1 Ke1 Rh2 c Ke8 Rh8 Ra7 Pd7 . e1g1 e1c1 e8c8 e8g8") +
+           "undo 2\n",
+       {"Illegal move (ambiguous move): e1g1", "Illegal move (ambiguous move): e8c8"},
+       {"Undoing move 1...  0-0  ", "Undoing move 1. e1-c1 "}},
+      // With Black to move (a2a3 first, as xboard does), Black castles first.
+      {"force\n" + WordLines("a2a3 edit # Ke1 Rh1 c Ke8 Ra8 . e8c8 e1g1") + "undo 2\n",
+       {},
+       {"Undoing move 2. e1-g1 ", "Undoing move 1... 0-0-0 "}},
   });
 }
 
@@ -102,11 +120,50 @@ TEST(Undo, CountIsLimitedToTheMovesPlayed) {
 }
 
 // Taking back the engine's move outside force mode leaves it to move, so it searches and moves
-// again at once.
+// again at once; the text taken back names the move the move line gave in coordinates.
 TEST(Undo, EngineMovesAgainAfterItsMoveIsTakenBack) {
   std::string out = RunSession("sd 1\ne2e4\nundo\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 2u) << out;
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
-            std::vector<std::string>{"Undoing move 1..." + moves[0].substr(5)});
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 1u) << out;
+  EXPECT_EQ(undone[0].substr(0, 17), "Undoing move 1...");
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
+}
+
+// "remove" prints what "undo 2" prints and leaves the engine's colour and mode alone: in force
+// mode nothing moves by itself; playing Black, the engine waits for White's next move.
+TEST(Undo, RemoveTakesBackTwoPliesAndKeepsTheMode) {
+  const std::string game = "force\n" + WordLines("e2e4 e7e5 g1f3 b8c6");
+  std::string removed = RunSession(game + "remove\ng1f3\nping 1\n");
+  EXPECT_EQ(LinesStartingWith(removed, "Undoing"),
+            (std::vector<std::string>{"Undoing move 2... b8-c6 ", "Undoing move 2. g1-f3 "}));
+  EXPECT_EQ(removed, RunSession(game + "undo 2\ng1f3\nping 1\n"));
+  EXPECT_TRUE(LinesStartingWith(removed, "move ").empty()) << removed;
+
+  std::string out = RunSession("sd 1\ne2e4\nremove\nping 1\nd2d4\nping 2\n");
+  std::vector<std::string> moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 2u) << out;
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
+  EXPECT_EQ(undone[1], "Undoing move 1. e2-e4 ");
+  // No move between the take-back and the first pong; the reply to d2d4 comes before the second.
+  size_t removedAt = out.find("Undoing move 1. e2-e4 "), pong1 = out.find("pong 1\n");
+  EXPECT_EQ(out.find("\nmove ", removedAt), out.rfind("\nmove ")) << out;
+  EXPECT_LT(pong1, out.rfind("\nmove ")) << out;
+  EXPECT_LT(out.rfind("\nmove "), out.find("pong 2\n")) << out;
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal move"}).empty()) << out;
+}
+
+// "white" and "black" put a side on move without a move; undo still takes the move back from
+// the colour that made it, so the same move can be made again.
+TEST(Undo, TakesBackTheMoverAfterTheSideToMoveWasSet) {
+  CheckSessions({
+      {"force\n" + WordLines("e2e4 white undo e2e4 black undo e2e4 e7e5 black undo e7e5") +
+           "undo 2\n",
+       {},
+       {"Undoing move 1. e2-e4 ", "Undoing move 1. e2-e4 ", "Undoing move 1... e7-e5 ",
+        "Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}},
+  });
 }

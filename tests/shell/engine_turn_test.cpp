@@ -1,5 +1,6 @@
-// The engine's turn: the endgame notice, the move line, resigning, the insufficient-material
-// claim, the move-now request, the chess-server whisper, depth 0, and the draw-offer schedule.
+// The engine's turn: the endgame notice, the move line, the results of mate and stalemate,
+// resigning, the insufficient-material claim, the move-now request, the chess-server whisper,
+// depth 0, the hint, and the draw-offer schedule.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,22 +12,28 @@
 #include "search/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "move_words.h"
 #include "support.h"
 
-// A thinking line: depth, score, time, nodes and the first move of its line.
+// A thinking line: depth, score and the moves of its first row (a mark of a move found by the
+// quiescence search left out).
 struct ThinkingLine {
   int depth, score;
-  std::string firstMove;
+  std::vector<std::string> path;
 };
 
 static std::vector<ThinkingLine> ThinkingLines(const std::string &out) {
   std::vector<ThinkingLine> found;
   for (const std::string &line : SplitLines(out)) {
-    int depth, score, centiseconds;
+    int depth, score, centiseconds, at;
     unsigned long nodes;
-    char move[16];
-    if (sscanf(line.c_str(), "%d %d %d %lu %15s", &depth, &score, &centiseconds, &nodes, move) == 5)
-      found.push_back({depth, score, move});
+    if (sscanf(line.c_str(), "%d %d %d %lu%n", &depth, &score, &centiseconds, &nodes, &at) != 4)
+      continue;
+    ThinkingLine t = {depth, score, {}};
+    char word[32];
+    for (int used; sscanf(line.c_str() + at, "%31s%n", word, &used) == 1; at += used)
+      if (std::string(word) != ".") t.path.push_back(word);
+    if (!t.path.empty()) found.push_back(t);
   }
   return found;
 }
@@ -69,29 +76,61 @@ TEST(EngineTurn, EndgameNoticeAppearsOncePerProcess) {
   EXPECT_TRUE(Contains(out, endgameNotice)) << out;
 }
 
-// The engine's move goes out as "move " and its seven-character text: 'x' for a capture,
-// "  0-0  " for short castling, the promoted piece's letter last.
-TEST(EngineTurn, MoveLineCarriesTheMoveText) {
+// The engine's move goes out as "move " and its coordinates: castling as the king's two-square
+// step, the promoted piece's letter last. Undo names the move by its seven-character text.
+TEST(EngineTurn, MoveLineGivesTheMoveInCoordinates) {
   struct Case {
     const char *ini;
     std::string input;
-    const char *line;
+    const char *line, *undone;
   };
+  const std::string blackShortReady = "force\n" + WordLines("e2e4 e7e5 g1f3 g8f6 f1c4 f8c5 d2d3");
+  const std::string blackLongReady =
+      "force\n" + WordLines("d2d4 d7d5 c2c4 b8c6 b1c3 c8f5 g1f3 d8d7 e2e3");
   const Case cases[] = {
       // The only legal move blocks the check.
-      {"", EditLines("Kh7 Pe2", "Bb1 Ra8 Rg1 Nf7 Ka3") + "sd 1\ngo\n", "move  e2-e4 "},
+      {"", EditLines("Kh7 Pe2", "Bb1 Ra8 Rg1 Nf7 Ka3") + "sd 1\ngo\n", "move e2e4",
+       "Undoing move 1. e2-e4 "},
       // The only legal move takes the checking queen.
-      {"", EditLines("Kh1", "Ka8 Qg2") + "sd 1\ngo\n", "move  h1xg2 "},
-      // A large castling bonus makes castling the best move.
+      {"", EditLines("Kh1", "Ka8 Qg2") + "sd 1\ngo\n", "move h1g2", "Undoing move 1. h1xg2 "},
+      // A large castling bonus makes castling the best move, for White and for Black.
       {"*castling_incentive 2000\n", "force\ne2e4\ne7e5\ng1f3\nb8c6\nf1c4\ng8f6\nsd 1\ngo\n",
-       "move   0-0  "},
-      {"", EditLines("Ka1 Pe7", "Kh3") + "sd 1\ngo\n", "move  e7-e8q"},
+       "move e1g1", "Undoing move 4.  0-0  "},
+      {"*castling_incentive 2000\n", blackShortReady + "sd 1\ngo\n", "move e8g8",
+       "Undoing move 4...  0-0  "},
+      {"*castling_incentive 2000\n", blackLongReady + "sd 1\ngo\n", "move e8c8",
+       "Undoing move 5... 0-0-0 "},
+      {"", EditLines("Ka1 Pe7", "Kh3") + "sd 1\ngo\n", "move e7e8q", "Undoing move 1. e7-e8q"},
       // The knight promotes with check and forks king and queen.
-      {"", EditLines("Ka1 Pe7", "Kg7 Qc7") + "sd 1\ngo\n", "move  e7-e8n"},
+      {"", EditLines("Ka1 Pe7", "Kg7 Qc7") + "sd 1\ngo\n", "move e7e8n", "Undoing move 1. e7-e8n"},
   };
   for (const Case &c : cases) {
-    std::string out = RunSession(c.input, c.ini);
+    std::string out = RunSession(c.input + "force\nundo\n", c.ini);
     EXPECT_EQ(LinesStartingWith(out, "move "), std::vector<std::string>{c.line}) << c.input << out;
+    EXPECT_EQ(LinesStartingWith(out, "Undoing"), std::vector<std::string>{c.undone}) << c.input;
+  }
+}
+
+// With the engine to move and no move: a mate is announced with the winner's result, a
+// stalemate as a draw, and the engine then waits in force mode (the next words are entered for
+// either side, and no move comes).
+TEST(EngineTurn, MateAndStalemateGiveTheResult) {
+  struct Case {
+    std::string input;
+    const char *lines;
+  };
+  const Case cases[] = {
+      {EditLines("Kh1", "Kf3 Qg2") + "go\n", "\n[Morvala] Mate\n0-1 {Black mates}\n"},
+      {"force\na2a3\n" + EditLines("Kf6 Qg7", "Kh8") + "go\n",
+       "\n[Morvala] Mate\n1-0 {White mates}\n"},
+      {EditLines("Ka1", "Ka3 Qb3") + "go\n", "\n[Morvala] Stalemate\n1/2-1/2 {Stalemate}\n"},
+  };
+  for (const Case &c : cases) {
+    std::string out = RunSession(c.input + "ping 1\n");
+    EXPECT_TRUE(Contains(out, std::string(c.lines) + "pong 1\n")) << c.input << out;
+    EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << out;
+    EXPECT_FALSE(Contains(out, "computer mates")) << out;
+    EXPECT_FALSE(Contains(out, "game is a draw")) << out;
   }
 }
 
@@ -140,7 +179,8 @@ TEST(EngineTurn, ResignsAfterThreeHopelessScores) {
 }
 
 // With the setting on, a lone minor piece or bare kings in the endgame make the engine claim
-// the draw instead of moving, and the session ends.
+// the draw instead of moving; it then waits in force mode for the interface, and a new game
+// starts without the claim.
 TEST(EngineTurn, ClaimsDrawWithInsufficientMaterial) {
   struct Case {
     const char *ini, *white, *black;
@@ -161,18 +201,27 @@ TEST(EngineTurn, ClaimsDrawWithInsufficientMaterial) {
     std::string where = std::string(c.ini) + c.white + " / " + c.black;
     if (c.claim) {
       EXPECT_TRUE(Contains(out,
-                           "\n[Morvala] claiming draw (insufficiant material)\ngame is a draw\n"
-                           "Allocated move lists: 0\n"))
+                           "\n[Morvala] claiming draw (insufficiant material)\n"
+                           "1/2-1/2 {Insufficient material}\npong 4\n"))
           << where << "\n"
           << out;
       EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << where;
-      EXPECT_FALSE(Contains(out, "pong 4")) << where;
+      EXPECT_FALSE(Contains(out, "game is a draw")) << where;
     } else {
       EXPECT_FALSE(Contains(out, "claiming draw")) << where << "\n" << out;
       EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << where;
       EXPECT_TRUE(Contains(out, "pong 4")) << where;
     }
   }
+  // After the claim the engine is in force mode: Black's move is entered without a reply. The
+  // next game's first turn brings a move, not the claim again.
+  std::string out = RunSession(EditLines("Ka1 Bc1", "Kh8") + "sd 1\na1a2\nh8g8\nundo\nnew\ne2e4\n",
+                               "*use_insuf_draw 1\n");
+  EXPECT_EQ(CountLinesStartingWith(out, "[Morvala] claiming draw"), 1) << out;
+  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
+            std::vector<std::string>{"Undoing move 1... h8-g8 "});
+  EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << out;
+  EXPECT_TRUE(EndsWithExitCounters(out)) << out;
 }
 
 // "?" before a search stops it at once: a single depth-1 line with score 0, and the move
@@ -181,28 +230,33 @@ TEST(EngineTurn, MoveNowPlaysTheFirstOrderedRootMove) {
   std::string normal = RunSession("sd 1\ne2e4\n");
   std::vector<ThinkingLine> lines = ThinkingLines(normal);
   ASSERT_FALSE(lines.empty()) << normal;
-  std::string first = lines[0].firstMove;
+  std::string first = lines[0].path[0];
 
   std::string out = RunSession("sd 3\n?\ne2e4\n");
   lines = ThinkingLines(out);
   ASSERT_EQ(lines.size(), 1u) << out;
   EXPECT_EQ(lines[0].depth, 1);
   EXPECT_EQ(lines[0].score, 0);
-  EXPECT_EQ(lines[0].firstMove, first);
-  EXPECT_EQ(LinesStartingWith(out, "move "), std::vector<std::string>{"move  " + first + " "})
+  EXPECT_EQ(lines[0].path[0], first);
+  EXPECT_EQ(LinesStartingWith(out, "move "),
+            std::vector<std::string>{"move " + CoordinatesOfText(first)})
       << out;
 }
 
-// On a chess server every move line is followed by the whisper of the same text.
+// On a chess server every move line is followed by the whisper of the same move in its
+// seven-character text.
 TEST(EngineTurn, IcsModeWhispersEveryMove) {
   std::string out = RunSession("ics chess.example.org\nsd 1\ne2e4\ng1f3\n");
   std::vector<std::string> lines = SplitLines(out);
+  const std::string whisper = "tellics whisper kibitz ";
   int moves = 0;
   for (size_t i = 0; i < lines.size(); i++) {
     if (lines[i].compare(0, 5, "move ") != 0) continue;
     moves++;
     ASSERT_LT(i + 1, lines.size());
-    EXPECT_EQ(lines[i + 1], "tellics whisper kibitz " + lines[i].substr(5));
+    ASSERT_EQ(lines[i + 1].size(), whisper.size() + 7) << lines[i + 1];
+    EXPECT_EQ(lines[i + 1].substr(0, whisper.size()), whisper);
+    EXPECT_EQ(CoordinatesOfText(lines[i + 1].substr(whisper.size())), lines[i].substr(5));
   }
   EXPECT_EQ(moves, 2) << out;
 }
@@ -216,6 +270,32 @@ TEST(EngineTurn, DepthZeroLeavesTheEngineWaitingInForceMode) {
             (std::vector<std::string>{"Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}));
   EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
   EXPECT_TRUE(Contains(out, "\npong 3\n")) << out;
+}
+
+// "hint" names, in coordinates, the reply that the principal path of the engine's last search
+// expects, while the position is the one that search left; "bk" answers that there is no book.
+TEST(EngineTurn, HintIsTheReplyTheLastPathExpects) {
+  const std::string inputs[] = {
+      // The only legal move e2e4 blocks the check, and the bishop takes the pawn.
+      EditLines("Kh7 Pe2", "Bb1 Ra8 Rg1 Nf7 Ka3") + "sd 3\ngo\nhint\n",
+      "sd 4\ngo\nhint\n",
+  };
+  for (const std::string &input : inputs) {
+    std::string out = RunSession(input);
+    std::vector<ThinkingLine> thinking = ThinkingLines(out);
+    ASSERT_FALSE(thinking.empty()) << out;
+    const std::vector<std::string> &path = thinking.back().path;
+    ASSERT_GE(path.size(), 2u) << out;
+    EXPECT_EQ(LinesStartingWith(out, "move "),
+              std::vector<std::string>{"move " + CoordinatesOfText(path[0])});
+    EXPECT_EQ(LinesStartingWith(out, "Hint"),
+              std::vector<std::string>{"Hint: " + CoordinatesOfText(path[1])})
+        << out;
+  }
+  // No hint before a search, after a path of one move, or once the position has changed.
+  for (const char *input : {"hint\n", "sd 1\ne2e4\nhint\n", "sd 4\ngo\nforce\nundo\nhint\n"})
+    EXPECT_TRUE(LinesStartingWith(RunSession(input), "Hint").empty()) << input;
+  EXPECT_TRUE(Contains(RunSession("bk\nping 1\n"), " bytes\n no book\n\npong 1\n"));
 }
 
 // The turn in process, so that the move count and the score can be chosen: a negative depth

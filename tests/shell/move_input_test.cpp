@@ -1,46 +1,60 @@
 // Move input through the protocol: the opponent's words are matched against the legal moves,
-// castling and promotion words select the right move, and refused words change nothing.
+// castling and promotion words select the right move, and refused words are answered as
+// illegal moves and change nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "move_words.h"
 #include "support.h"
 
+// The engine's reply goes out in coordinates; undo names it by its move text.
 TEST(MoveInput, OpponentMoveIsPlayedAndTheEngineReplies) {
   for (const char *word : {"e2e4", "e2-e4"}) {
     std::string out = RunSession(std::string("sd 1\n") + word + "\nundo 2\n");
     std::vector<std::string> moves = LinesStartingWith(out, "move ");
     ASSERT_EQ(moves.size(), 1u) << word << "\n" << out;
-    std::string reply = moves[0].substr(5);
-    ASSERT_EQ(reply.size(), 7u) << moves[0];
-    std::vector<std::string> expected = {"Undoing move 1..." + reply, "Undoing move 1. e2-e4 "};
-    EXPECT_EQ(LinesStartingWith(out, "Undoing"), expected) << word;
-    EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << word << "\n" << out;
+    std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+    ASSERT_EQ(undone.size(), 2u) << word << "\n" << out;
+    EXPECT_EQ(undone[0].substr(0, 17), "Undoing move 1...") << word;
+    EXPECT_EQ(undone[0].size(), 24u) << undone[0];
+    EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << word;
+    EXPECT_EQ(undone[1], "Undoing move 1. e2-e4 ") << word;
+    EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << word << "\n" << out;
   }
 }
 
-// A refused word leaves the position and the move count alone: an unknown word is still
-// dropped silently (as before the first move), there is nothing to undo, and e2e4 still works.
+// A refused word is answered with "Illegal move (reason): " and the word as it came, and
+// leaves the position and the move count alone: an unknown word is still dropped silently (as
+// before the first move), there is nothing to undo, and e2e4 still works.
 TEST(MoveInput, RefusedWordChangesNothing) {
   struct Case {
     const char *word;
     const char *error;
   };
   static const Case cases[] = {
-      {"e2e5", "Error (ambiguous move): e2-e5"},
-      {"Nf3", "Error (ambiguous move): Nf-3"},
-      {"e7e5", "Error (ambiguous move): e7-e5"},  // Black's move with White to move
-      {"e1e2", "Error (ambiguous move): e1-e2"},  // onto an own piece
+      {"e2e5", "Illegal move (ambiguous move): e2e5"},
+      {"Nf3", "Illegal move (ambiguous move): Nf3"},
+      {"e7e5", "Illegal move (ambiguous move): e7e5"},  // Black's move with White to move
+      {"e1e2", "Illegal move (ambiguous move): e1e2"},  // onto an own piece
+      {"e2-e5", "Illegal move (ambiguous move): e2-e5"},
   };
   for (const Case &c : cases) {
     std::string out = RunSession(std::string("sd 1\n") + c.word + "\nhello\nundo\ne2e4\n");
-    EXPECT_EQ(LinesStartingWith(out, "Error"), std::vector<std::string>{c.error}) << c.word;
+    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "Illegal"}), std::vector<std::string>{c.error})
+        << c.word;
     EXPECT_EQ(LinesStartingWith(out, "ERROR"),
               std::vector<std::string>{"ERROR: no moves to take back"})
         << c.word;
     EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << c.word << "\n" << out;
   }
+  // A position that cannot be played from (two White kings) refuses every word with its reason.
+  std::string out = RunSession("force\n" + EditLines("Ke1 Kc1", "Ke8") + "e1e2\nping 1\n");
+  EXPECT_EQ(LinesStartingWithAny(out, {"Error", "Illegal"}),
+            std::vector<std::string>{"Illegal move (illegal position): e1e2"})
+      << out;
+  EXPECT_TRUE(Contains(out, "\npong 1\n")) << out;
 }
 
 // Each game initialisation forgives one empty move word; the next one is an error.
@@ -67,21 +81,21 @@ TEST(MoveInput, EditAfterA2a3SetsUpAPositionWithBlackToMove) {
   std::string out = RunSession("force\na2a3\nedit\n#\nKe1\nc\nKa8\nRh7\n.\nsd 1\ngo\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 1u) << out;
-  EXPECT_TRUE(moves[0].compare(0, 8, "move  a8") == 0 || moves[0].compare(0, 8, "move  h7") == 0)
+  EXPECT_TRUE(moves[0].compare(0, 7, "move a8") == 0 || moves[0].compare(0, 7, "move h7") == 0)
       << moves[0];
-  EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << out;
 }
 
 struct InputCase {
   std::string input;                // after "xboard" and "new"
-  std::vector<std::string> errors;  // every line starting "Error", in order
+  std::vector<std::string> errors;  // every line starting "Error" or "Illegal", in order
   std::vector<std::string> undone;  // every "Undoing" line, in order
 };
 
 static void CheckInputCases(const std::vector<InputCase> &cases) {
   for (const InputCase &c : cases) {
     std::string out = RunSession(c.input);
-    EXPECT_EQ(LinesStartingWith(out, "Error"), c.errors) << c.input;
+    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "Illegal"}), c.errors) << c.input;
     EXPECT_EQ(LinesStartingWith(out, "Undoing"), c.undone) << c.input;
   }
 }
@@ -100,10 +114,10 @@ TEST(MoveInput, CastlingWordsSelectTheCastlingOfTheSideToMove) {
       {blackShortReady + "e8g8\nundo\n", {}, {"Undoing move 4...  0-0  "}},
       {blackLongReady + "e8c8\nundo\n", {}, {"Undoing move 5... 0-0-0 "}},
       {blackLongReady + "e8g8\nundo\n",
-       {"Error (ambiguous move): 0-0"},
+       {"Illegal move (ambiguous move): e8g8"},
        {"Undoing move 5. e2-e3 "}},
       {blackShortReady + "e1g1\nundo\n",
-       {"Error (ambiguous move): e1-g1"},
+       {"Illegal move (ambiguous move): e1g1"},
        {"Undoing move 4. d2-d3 "}},
       {rookOnE8 + "e8g8\nundo\n", {}, {"Undoing move 1... e8-g8 "}},
   });
@@ -115,10 +129,12 @@ TEST(MoveInput, OpponentCastlesAgainstTheEngine) {
       RunSession("force\n" + WordLines("e2e4 e7e5 g1f3 b8c6 f1c4") + "sd 1\ngo\ne1g1\nundo 2\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 2u) << out;
-  std::vector<std::string> expected = {"Undoing move 4..." + moves[1].substr(5),
-                                       "Undoing move 4. e1-g1 "};
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"), expected);
-  EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(undone[0].substr(0, 17), "Undoing move 4...");
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[1].substr(5)) << out;
+  EXPECT_EQ(undone[1], "Undoing move 4. e1-g1 ");
+  EXPECT_TRUE(LinesStartingWithAny(out, {"Error", "Illegal"}).empty()) << out;
 }
 
 // A promotion letter (either case) selects the piece, no letter gives a queen. The promoted
@@ -129,19 +145,19 @@ TEST(MoveInput, PromotionLetterSelectsThePiece) {
   struct Case {
     bool black;
     const char *word, *text;      // the promotion and its move text
-    const char *bad, *badText;    // a move the promoted piece cannot make
+    const char *bad;              // a move the promoted piece cannot make
     const char *good, *goodText;  // one it can make
   };
   static const Case cases[] = {
-      {false, "e7e8", " e7-e8q", "e8f6", "e8-f6", "e8a4", " e8-a4 "},
-      {false, "e7e8q", " e7-e8q", "e8f6", "e8-f6", "e8e1", " e8-e1 "},
-      {false, "e7e8n", " e7-e8n", "e8e1", "e8-e1", "e8f6", " e8-f6 "},
-      {false, "e7e8N", " e7-e8n", "e8a4", "e8-a4", "e8d6", " e8-d6 "},
-      {false, "e7e8r", " e7-e8r", "e8a4", "e8-a4", "e8e1", " e8-e1 "},
-      {false, "e7e8B", " e7-e8b", "e8e1", "e8-e1", "e8a4", " e8-a4 "},
-      {true, "d2d1", " d2-d1q", "d1c3", "d1-c3", "d1h5", " d1-h5 "},
-      {true, "d2d1n", " d2-d1n", "d1d8", "d1-d8", "d1c3", " d1-c3 "},
-      {true, "d2d1R", " d2-d1r", "d1h5", "d1-h5", "d1d8", " d1-d8 "},
+      {false, "e7e8", " e7-e8q", "e8f6", "e8a4", " e8-a4 "},
+      {false, "e7e8q", " e7-e8q", "e8f6", "e8e1", " e8-e1 "},
+      {false, "e7e8n", " e7-e8n", "e8e1", "e8f6", " e8-f6 "},
+      {false, "e7e8N", " e7-e8n", "e8a4", "e8d6", " e8-d6 "},
+      {false, "e7e8r", " e7-e8r", "e8a4", "e8e1", " e8-e1 "},
+      {false, "e7e8B", " e7-e8b", "e8e1", "e8a4", " e8-a4 "},
+      {true, "d2d1", " d2-d1q", "d1c3", "d1h5", " d1-h5 "},
+      {true, "d2d1n", " d2-d1n", "d1d8", "d1c3", " d1-c3 "},
+      {true, "d2d1R", " d2-d1r", "d1h5", "d1d8", " d1-d8 "},
   };
   const std::string white = "force\n" + EditLines("Ka1 Pe7", "Kh3");
   const std::string black = "force\n" + EditLines("Ka1", "Kh8 Pd2") + "a1b1\n";
@@ -156,7 +172,7 @@ TEST(MoveInput, PromotionLetterSelectsThePiece) {
                 : std::vector<std::string>{std::string("Undoing move 2.") + c.goodText,
                                            "Undoing move 1... h3-h2 ",
                                            std::string("Undoing move 1.") + c.text};
-    CheckInputCases({{input, {std::string("Error (ambiguous move): ") + c.badText}, undone}});
+    CheckInputCases({{input, {std::string("Illegal move (ambiguous move): ") + c.bad}, undone}});
   }
 }
 
@@ -165,7 +181,8 @@ TEST(MoveInput, OpponentPromotionAgainstTheEngine) {
   std::string out = RunSession(EditLines("Ka1 Pe7", "Kh3") + "sd 1\ne7e8n\nundo 2\n");
   std::vector<std::string> moves = LinesStartingWith(out, "move ");
   ASSERT_EQ(moves.size(), 1u) << out;
-  std::vector<std::string> expected = {"Undoing move 1..." + moves[0].substr(5),
-                                       "Undoing move 1. e7-e8n"};
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"), expected);
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(CoordinatesOfText(undone[0].substr(17)), moves[0].substr(5)) << out;
+  EXPECT_EQ(undone[1], "Undoing move 1. e7-e8n");
 }
