@@ -98,8 +98,11 @@ static inline void SlideMoves(Move *&m, Square a, int step, int s) {
   if (IsEnemy(cell, s)) Add(m, a, (Square)t, cell, 0, FLAG_CAPTURE);
 }
 
-// All moves of a bishop, rook or queen, diagonals first, along the directions its pin allows.
+// All moves of a bishop, rook or queen, diagonals first, along the directions its pin allows. A
+// slider whose neighbours along its lines are all its own pieces has none, and is passed over.
 static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s) {
+  uint64_t lines = ((piece & (BISHOP | QUEEN)) ? diagonalBits[a] : 0) | ((piece & (ROOK | QUEEN)) ? orthogonalBits[a] : 0);
+  if (!(kingBits[a] & lines & ~colourBits[s])) return;
   if (piece & (BISHOP | QUEEN)) {
     for (int i = 0; i < 4; i++)
       if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves(m, a, diagonalSteps[i], s);
