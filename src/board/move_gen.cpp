@@ -56,8 +56,10 @@ static inline void PawnCaptures(Move *&m, Square a, int pin, int s) {
   }
 }
 
-// Pushes (single, double, promotions) and captures of one pawn, subject to its pin.
-static inline void PawnMoves(Move *&m, Square a, int pin, int s) {
+// Pushes (single, double, promotions) and captures of one pawn, subject to its pin; the captures
+// are looked for only when a square the pawn attacks is in `targets` (the enemy pieces and the
+// en-passant square).
+static inline void PawnMoves(Move *&m, Square a, int pin, int s, uint64_t targets) {
   if (pin == 0 || pin == 16 || pin == -16) {
     Square g = pawnPushes[s][a][0];
     if (board[g] == 0) {
@@ -70,7 +72,7 @@ static inline void PawnMoves(Move *&m, Square a, int pin, int s) {
       }
     }
   }
-  PawnCaptures(m, a, pin, s);
+  if (pawnAttackerBits[s ^ 1][a] & targets) PawnCaptures(m, a, pin, s);
 }
 
 // The moves of an unpinned knight in table order; captures only unless `quiet`.
@@ -253,12 +255,13 @@ void GenerateMoves(MoveList &list) {
   Move *start = TakeBlock();
   Move *m = start;
   if (nrCheckers == 0) {
+    uint64_t pawnTargets = colourBits[s ^ 1] | squareBit[enPassantSquare[gamePly]];
     for (int i = 0; i < nrPieces[s]; i++) {
       Square a = pieceList[s][i].square;
       uint8_t piece = pieceList[s][i].piece;
       int pin = pinDirection[a];
       if (piece & PAWN)
-        PawnMoves(m, a, pin, s);
+        PawnMoves(m, a, pin, s, pawnTargets);
       else if (piece & KNIGHT) {
         if (pin == 0) KnightMoves(m, a, s, true);
       } else if (piece & KING)
