@@ -132,12 +132,12 @@ static inline void SliderCaptures(Move *&m, Square a, uint64_t reach, int pin, u
   }
 }
 
-// King steps (orthogonal directions first) to squares the other colour does not attack, with
-// the king lifted; castling only when not in check and quiet moves are wanted.
+// King steps (orthogonal directions first) to squares the other colour does not attack, the
+// king's own square left out of the lines it could block; castling only when not in check and
+// quiet moves are wanted (a line through the king to a square it crosses would be a check).
 static inline void KingMoves(Move *&m, int s, bool quiet) {
   Square k = kingSquare[s];
-  uint8_t king = board[k];
-  Lift(k, king);
+  uint64_t occupied = Occupied() ^ squareBit[k];
   for (int pass = 0; pass < 2; pass++) {
     const int16_t *steps = pass == 0 ? orthogonalSteps : diagonalSteps;
     for (int i = 0; i < 4; i++) {
@@ -145,8 +145,8 @@ static inline void KingMoves(Move *&m, int s, bool quiet) {
       uint8_t cell = board[n];
       if (cell == OFF_BOARD) continue;
       if (cell == 0) {
-        if (quiet && !IsAttacked(n, s ^ 1)) Add(m, k, n, 0, 0, 0);
-      } else if ((cell & 1) != s && !IsAttacked(n, s ^ 1)) {
+        if (quiet && !IsAttackedThrough(n, s ^ 1, occupied)) Add(m, k, n, 0, 0, 0);
+      } else if ((cell & 1) != s && !IsAttackedThrough(n, s ^ 1, occupied)) {
         Add(m, k, n, cell, 0, FLAG_CAPTURE);
       }
     }
@@ -155,7 +155,6 @@ static inline void KingMoves(Move *&m, int s, bool quiet) {
     if (CanCastleShort(s)) Add(m, k, s ? G1 : G8, 0, 0, FLAG_SHORT_CASTLING);
     if (CanCastleLong(s)) Add(m, k, s ? C1 : C8, 0, 0, FLAG_LONG_CASTLING);
   }
-  PutBack(k, king);
 }
 
 // Moves of one piece that land on square e (a capture of the checker or an interposition),
