@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Search speed: nodes per second of morvala-bench side by side with the xboard engines
-# fairymax, phalanx and hoichess searching the same eight positions (read from tools/bench.cpp)
+# fairymax, phalanx, hoichess and gnuchess searching the same eight positions (read from tools/bench.cpp)
 # for the same time each, and MorVala's peak memory in one ordinary engine run. morvala-bench
 # runs before each engine and after the last; the median of its runs is its figure.
 #
@@ -9,22 +9,23 @@
 #   MORVALA_BUILD_DIR, MORVALA_BENCH_BIN, MORVALA_BIN  binaries (default build/...)
 #   SPEED_ST           seconds per position for the xboard engines ("st"; default 5)
 #   SPEED_BENCH_DEPTH  depth argument of morvala-bench (default: its own, 7)
-#   SPEED_ENGINES      which xboard engines to run (default "fairymax phalanx hoichess")
+#   SPEED_ENGINES      which xboard engines to run (default "fairymax phalanx hoichess gnuchess")
 #
 # The xboard engines' nodes and times come from their own thinking lines ("depth score time
 # nodes pv", time in centiseconds): for each position the last line before its move counts.
-# An engine without "feature setboard=1" gets the position through "edit" mode.
+# An engine without "feature setboard=1" gets the position through "edit" mode. The ratio is
+# taken to the fastest of all the engines that ran.
 set -u
 export LC_ALL=C
 source "$(dirname "$0")/common.sh"
 
 ST=${SPEED_ST:-5}
 BENCH_DEPTH=${SPEED_BENCH_DEPTH:-}
-ENGINES=${SPEED_ENGINES:-"fairymax phalanx hoichess"}
+ENGINES=${SPEED_ENGINES:-"fairymax phalanx hoichess gnuchess"}
 require_binary "$MORVALA_BENCH_BIN"
 require_binary "$MORVALA_BIN"
 install_missing /usr/bin/time=time /usr/games/fairymax=fairymax /usr/games/phalanx=phalanx \
-  /usr/games/hoichess=hoichess || die "cannot install the engines"
+  /usr/games/hoichess=hoichess /usr/games/gnuchess=gnuchess || die "cannot install the engines"
 
 # The engines: start command and the commands that follow the protocol handshake (books and
 # learning off, so that every position is searched).
@@ -32,12 +33,17 @@ declare -A ENGINE_CMD=(
   [fairymax]="/usr/games/fairymax"
   [phalanx]="/usr/games/phalanx -b- -l-"
   [hoichess]="/usr/games/hoichess"
+  [gnuchess]="/usr/games/gnuchess -x"
 )
 declare -A ENGINE_INIT=(
   [fairymax]=""
   [phalanx]=""
   [hoichess]="book close"
+  [gnuchess]="book off"
 )
+# gnuchess passes its output on only when a line of input arrives, so it gets an empty line
+# (which it answers with "Invalid move:") after every half second without output.
+declare -A ENGINE_NUDGE=([gnuchess]=1)
 
 # The bench positions, name and FEN, exactly as morvala-bench searches them.
 mapfile -t POSITIONS < <(sed -n 's/^ *{"\([^"]*\)", "\([^"]*\)"},.*/\1|\2/p' "$REPO/tools/bench.cpp")
@@ -84,6 +90,25 @@ edit_commands() {
   echo "."
 }
 
+# engine_line ENGINE DEADLINE: reads the next line of the engine running in search_position (its
+# output `out`, its input `in`) into `line`; false at the end of its output or once DEADLINE (a
+# value of SECONDS) has passed. An engine that needs a nudge gets an empty line after every half
+# second without output.
+engine_line() {
+  local status
+  while [ "$SECONDS" -lt "$2" ]; do
+    if [ -z "${ENGINE_NUDGE[$1]:-}" ]; then
+      IFS= read -r -t $(($2 - SECONDS + 1)) line <&"$out"
+      return
+    fi
+    IFS= read -r -t 0.5 line <&"$out" && return 0
+    status=$?
+    [ "$status" -gt 128 ] || return 1  # above 128: the half second passed without a line
+    echo >&"$in"
+  done
+  return 1
+}
+
 # search_position ENGINE FEN: one engine process searches one position for ST seconds; sets
 # RESULT_NODES and RESULT_CS from its last thinking line (both 0 when it printed none).
 search_position() {
@@ -95,7 +120,7 @@ search_position() {
   local in=${ENG[1]} out=${ENG[0]}
   printf 'xboard\nprotover 2\n' >&"$in"
   deadline=$((SECONDS + 10))
-  while [ "$SECONDS" -lt "$deadline" ] && IFS= read -r -t 10 line <&"$out"; do
+  while engine_line "$name" "$deadline"; do
     [[ $line == feature* ]] && features+=" $line"
     [[ $line == feature*done=1* ]] && break
   done
@@ -108,11 +133,11 @@ search_position() {
   fi
   printf 'post\nst %d\ngo\n' "$ST" >&"$in"
   deadline=$((SECONDS + 3 * ST + 20))
-  while [ "$SECONDS" -lt "$deadline" ] && IFS= read -r -t $((deadline - SECONDS + 1)) line <&"$out"; do
-    if [[ $line =~ ^\ *[0-9]+\.?\ +-?[0-9]+\ +([0-9]+)\ +([0-9]+)(\ |$) ]]; then
+  while engine_line "$name" "$deadline"; do
+    if [[ $line =~ ^\ *[0-9]+\.?\ +[-+]?[0-9]+\ +([0-9]+)\ +([0-9]+)(\ |$) ]]; then
       last="${BASH_REMATCH[2]} ${BASH_REMATCH[1]}"
     fi
-    [[ $line =~ ^move\  ]] && break
+    [[ $line =~ ^(move\ |My\ move\ is) ]] && break
   done
   { echo "quit" >&"$in"; } 2>/dev/null
   local i

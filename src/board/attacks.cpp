@@ -82,26 +82,7 @@ void ComputePinsAndChecks() {
 // True when a piece of the given colour attacks the square on the board as it stands.
 bool IsAttacked(Square s, int c) {
   if (s == 0) return false;  // a missing king is attacked by nothing
-  if ((pawnAttackerBits[c][s] & pieceBits[c | PAWN]) || (knightBits[s] & pieceBits[c | KNIGHT]) ||
-      (kingBits[s] & pieceBits[c | KING]))
-    return true;
-  uint64_t occupied = Occupied();
-  uint64_t diagonal = pieceBits[c | BISHOP] | pieceBits[c | QUEEN];
-  uint64_t straight = pieceBits[c | ROOK] | pieceBits[c | QUEEN];
-  // Each kind of line is looked at only when a slider of that kind stands on one of them.
-  if (diagonalBits[s] & diagonal) {
-    for (int i = 0; i < 4; i++) {
-      uint64_t line = lineBits[s][diagonalSlots[i]];
-      if ((line & diagonal) && (NearestBit(line & occupied, diagonalSlots[i]) & diagonal)) return true;
-    }
-  }
-  if (orthogonalBits[s] & straight) {
-    for (int i = 0; i < 4; i++) {
-      uint64_t line = lineBits[s][orthogonalSlots[i]];
-      if ((line & straight) && (NearestBit(line & occupied, orthogonalSlots[i]) & straight)) return true;
-    }
-  }
-  return false;
+  return IsAttackedThrough(s, c, Occupied());
 }
 
 // The one pin the pin table cannot hold: capturing en passant lifts two pawns off the king's

@@ -13,6 +13,7 @@ uint64_t orthogonalBits[SQUARE_TABLE];
 uint64_t knightBits[SQUARE_TABLE];
 uint64_t kingBits[SQUARE_TABLE];
 uint64_t pawnAttackerBits[2][SQUARE_TABLE];
+uint64_t betweenBits[64][64];
 
 static bool OnBoard(int s) { return s > 0 && s < SQUARE_TABLE && (s & 15) >= 1 && (s & 15) <= 8 && s >= A1 && s <= H8; }
 
@@ -25,6 +26,7 @@ void BuildBitTables() {
   memset(knightBits, 0, sizeof knightBits);
   memset(kingBits, 0, sizeof kingBits);
   memset(pawnAttackerBits, 0, sizeof pawnAttackerBits);
+  memset(betweenBits, 0, sizeof betweenBits);
   for (int s = 0; s < SQUARE_TABLE; s++) {
     if (!OnBoard(s)) continue;
     int i = (RankOf((Square)s) - 1) * 8 + FileOf((Square)s) - 1;
@@ -33,9 +35,13 @@ void BuildBitTables() {
   }
   for (int s = 0; s < SQUARE_TABLE; s++) {
     if (!OnBoard(s)) continue;
+    int from = __builtin_ctzll(squareBit[s]);
     for (int k = 0; k < LINE_SLOTS; k++) {
       int step = lineSlotSteps[k];
-      for (int t = s + step; OnBoard(t); t += step) lineBits[s][k] |= squareBit[t];
+      for (int t = s + step; OnBoard(t); t += step) {
+        betweenBits[from][__builtin_ctzll(squareBit[t])] = lineBits[s][k];  // the squares passed so far
+        lineBits[s][k] |= squareBit[t];
+      }
       bool diagonal = step == 17 || step == 15 || step == -15 || step == -17;
       (diagonal ? diagonalBits : orthogonalBits)[s] |= lineBits[s][k];
       if (OnBoard(s + step)) kingBits[s] |= squareBit[s + step];

@@ -25,6 +25,8 @@ extern uint64_t orthogonalBits[SQUARE_TABLE];
 extern uint64_t knightBits[SQUARE_TABLE];
 extern uint64_t kingBits[SQUARE_TABLE];
 extern uint64_t pawnAttackerBits[2][SQUARE_TABLE];    // squares from which a pawn of a colour attacks
+extern uint64_t betweenBits[64][64];  // by bit number: the squares strictly between two squares of
+                                      // one line, 0 when they share none
 
 // operations
 void BuildBitTables();

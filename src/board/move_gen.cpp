@@ -56,8 +56,10 @@ static inline void PawnCaptures(Move *&m, Square a, int pin, int s) {
   }
 }
 
-// Pushes (single, double, promotions) and captures of one pawn, subject to its pin.
-static inline void PawnMoves(Move *&m, Square a, int pin, int s) {
+// Pushes (single, double, promotions) and captures of one pawn, subject to its pin; the captures
+// are looked for only when a square the pawn attacks is in `targets` (the enemy pieces and the
+// en-passant square).
+static inline void PawnMoves(Move *&m, Square a, int pin, int s, uint64_t targets) {
   if (pin == 0 || pin == 16 || pin == -16) {
     Square g = pawnPushes[s][a][0];
     if (board[g] == 0) {
@@ -70,7 +72,7 @@ static inline void PawnMoves(Move *&m, Square a, int pin, int s) {
       }
     }
   }
-  PawnCaptures(m, a, pin, s);
+  if (pawnAttackerBits[s ^ 1][a] & targets) PawnCaptures(m, a, pin, s);
 }
 
 // The moves of an unpinned knight in table order; captures only unless `quiet`.
@@ -98,8 +100,11 @@ static inline void SlideMoves(Move *&m, Square a, int step, int s) {
   if (IsEnemy(cell, s)) Add(m, a, (Square)t, cell, 0, FLAG_CAPTURE);
 }
 
-// All moves of a bishop, rook or queen, diagonals first, along the directions its pin allows.
+// All moves of a bishop, rook or queen, diagonals first, along the directions its pin allows. A
+// slider whose neighbours along its lines are all its own pieces has none, and is passed over.
 static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s) {
+  uint64_t lines = ((piece & (BISHOP | QUEEN)) ? diagonalBits[a] : 0) | ((piece & (ROOK | QUEEN)) ? orthogonalBits[a] : 0);
+  if (!(kingBits[a] & lines & ~colourBits[s])) return;
   if (piece & (BISHOP | QUEEN)) {
     for (int i = 0; i < 4; i++)
       if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves(m, a, diagonalSteps[i], s);
@@ -127,12 +132,12 @@ static inline void SliderCaptures(Move *&m, Square a, uint64_t reach, int pin, u
   }
 }
 
-// King steps (orthogonal directions first) to squares the other colour does not attack, with
-// the king lifted; castling only when not in check and quiet moves are wanted.
+// King steps (orthogonal directions first) to squares the other colour does not attack, the
+// king's own square left out of the lines it could block; castling only when not in check and
+// quiet moves are wanted (a line through the king to a square it crosses would be a check).
 static inline void KingMoves(Move *&m, int s, bool quiet) {
   Square k = kingSquare[s];
-  uint8_t king = board[k];
-  Lift(k, king);
+  uint64_t occupied = Occupied() ^ squareBit[k];
   for (int pass = 0; pass < 2; pass++) {
     const int16_t *steps = pass == 0 ? orthogonalSteps : diagonalSteps;
     for (int i = 0; i < 4; i++) {
@@ -140,8 +145,8 @@ static inline void KingMoves(Move *&m, int s, bool quiet) {
       uint8_t cell = board[n];
       if (cell == OFF_BOARD) continue;
       if (cell == 0) {
-        if (quiet && !IsAttacked(n, s ^ 1)) Add(m, k, n, 0, 0, 0);
-      } else if ((cell & 1) != s && !IsAttacked(n, s ^ 1)) {
+        if (quiet && !IsAttackedThrough(n, s ^ 1, occupied)) Add(m, k, n, 0, 0, 0);
+      } else if ((cell & 1) != s && !IsAttackedThrough(n, s ^ 1, occupied)) {
         Add(m, k, n, cell, 0, FLAG_CAPTURE);
       }
     }
@@ -150,7 +155,6 @@ static inline void KingMoves(Move *&m, int s, bool quiet) {
     if (CanCastleShort(s)) Add(m, k, s ? G1 : G8, 0, 0, FLAG_SHORT_CASTLING);
     if (CanCastleLong(s)) Add(m, k, s ? C1 : C8, 0, 0, FLAG_LONG_CASTLING);
   }
-  PutBack(k, king);
 }
 
 // Moves of one piece that land on square e (a capture of the checker or an interposition),
@@ -250,12 +254,13 @@ void GenerateMoves(MoveList &list) {
   Move *start = TakeBlock();
   Move *m = start;
   if (nrCheckers == 0) {
+    uint64_t pawnTargets = colourBits[s ^ 1] | squareBit[enPassantSquare[gamePly]];
     for (int i = 0; i < nrPieces[s]; i++) {
       Square a = pieceList[s][i].square;
       uint8_t piece = pieceList[s][i].piece;
       int pin = pinDirection[a];
       if (piece & PAWN)
-        PawnMoves(m, a, pin, s);
+        PawnMoves(m, a, pin, s, pawnTargets);
       else if (piece & KNIGHT) {
         if (pin == 0) KnightMoves(m, a, s, true);
       } else if (piece & KING)

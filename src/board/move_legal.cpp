@@ -11,13 +11,12 @@
 
 // The no-legal-move test: the rules of the generators, stopping at the first move found.
 
-// True when the king of s has a step to a square not attacked (with the king lifted), or a
-// castling move when not in check.
+// True when the king of s has a step to a square not attacked (the king's own square left out of
+// the lines it could block), or a castling move when not in check.
 static bool KingHasMove(int s) {
   Square k = kingSquare[s];
   if (k == 0) return false;  // a colour without a king (set-up positions)
-  uint8_t king = board[k];
-  Lift(k, king);
+  uint64_t occupied = Occupied() ^ squareBit[k];
   bool found = false;
   for (int pass = 0; pass < 2 && !found; pass++) {
     const int16_t *steps = pass == 0 ? orthogonalSteps : diagonalSteps;
@@ -25,14 +24,13 @@ static bool KingHasMove(int s) {
       Square n = (Square)(k + steps[i]);
       uint8_t cell = board[n];
       if (cell == OFF_BOARD || (cell != 0 && (cell & 1) == s)) continue;
-      if (!IsAttacked(n, s ^ 1)) {
+      if (!IsAttackedThrough(n, s ^ 1, occupied)) {
         found = true;
         break;
       }
     }
   }
   if (!found && nrCheckers == 0) found = CanCastleShort(s) || CanCastleLong(s);
-  PutBack(k, king);
   return found;
 }
 
@@ -164,8 +162,8 @@ static int SlideDirection(Square a, Square b, const int16_t *steps) {
 }
 
 // The king's part of the single-move test: a castling move under the generator's conditions,
-// or a step to a square the other colour does not attack once the king is lifted.
-static bool KingMoveIsLegal(const Move &mv, uint8_t king, uint8_t target, int s) {
+// or a step to a square the other colour does not attack with the king off its square.
+static bool KingMoveIsLegal(const Move &mv, uint8_t target, int s) {
   if (mv.promotion) return false;
   if (mv.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
     if (nrCheckers || mv.captured || mv.from != (s ? E1 : E8)) return false;
@@ -177,10 +175,7 @@ static bool KingMoveIsLegal(const Move &mv, uint8_t king, uint8_t target, int s)
   bool step = false;
   for (int i = 0; i < 4; i++) step |= d == diagonalSteps[i] || d == orthogonalSteps[i];
   if (!step || mv.flags != (target ? FLAG_CAPTURE : 0) || mv.captured != target) return false;
-  Lift(mv.from, king);
-  bool safe = !IsAttacked(mv.to, s ^ 1);
-  PutBack(mv.from, king);
-  return safe;
+  return !IsAttackedThrough(mv.to, s ^ 1, Occupied() ^ squareBit[mv.from]);
 }
 
 // The pawn's part: which step the squares make (push, double step, capture, en passant) and the
@@ -242,7 +237,7 @@ bool IsLegalMove(const Move &mv) {
   if (target == OFF_BOARD || (target != 0 && (target & 1) == s)) return false;
   ComputePinsAndChecks();
   if (nrCheckers > 2) return false;
-  if (piece & KING) return KingMoveIsLegal(mv, piece, target, s);
+  if (piece & KING) return KingMoveIsLegal(mv, target, s);
   if (nrCheckers == 2) return false;
   bool capture = target != 0;
   bool ep = (piece & PAWN) && mv.to == enPassantSquare[gamePly] && target == 0 &&

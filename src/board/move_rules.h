@@ -1,6 +1,7 @@
 // The small rules the pin pass, the generators and the legality tests share: who is an enemy,
-// what a pin allows, the first piece on a line of the square sets, lifting a piece for an attack
-// test, the special ranks and the castling conditions. Private to the move code of the board.
+// what a pin allows, the first piece on a line of the square sets, the attack test through a
+// given occupancy, the special ranks and the castling conditions. Private to the move code of
+// the board.
 #pragma once
 
 // includes
@@ -68,14 +69,20 @@ static inline unsigned LinesHolding(const LineOrder &order, Square s, uint64_t p
   return directions;
 }
 
-// Lifts a piece off its square for an attack test, and puts it back.
-static inline void Lift(Square q, uint8_t piece) {
-  board[q] = 0;
-  TogglePieceBits(piece, squareBit[q]);
-}
-static inline void PutBack(Square q, uint8_t piece) {
-  board[q] = piece;
-  TogglePieceBits(piece, squareBit[q]);
+// True when a piece of colour c attacks square s, with `occupied` as the squares that block a
+// line (a piece left out of it is seen through). Only the sliders that stand on a line through s
+// are looked at, each with the squares between it and s.
+static inline bool IsAttackedThrough(Square s, int c, uint64_t occupied) {
+  if ((pawnAttackerBits[c][s] & pieceBits[c | PAWN]) || (knightBits[s] & pieceBits[c | KNIGHT]) ||
+      (kingBits[s] & pieceBits[c | KING]))
+    return true;
+  uint64_t sliders = (diagonalBits[s] & (pieceBits[c | BISHOP] | pieceBits[c | QUEEN])) |
+                     (orthogonalBits[s] & (pieceBits[c | ROOK] | pieceBits[c | QUEEN]));
+  if (!sliders) return false;
+  const uint64_t *between = betweenBits[__builtin_ctzll(squareBit[s])];
+  for (; sliders; sliders &= sliders - 1)
+    if (!(between[__builtin_ctzll(sliders)] & occupied)) return true;
+  return false;
 }
 
 // True when a pawn of colour s on square a moves to the last rank with its next step, and when
@@ -101,12 +108,15 @@ static inline bool EnPassantKeepsKingCovered(Square from, Square to, int s) {
 static inline bool CanCastleShort(int s) {
   if (!(castlingRights[gamePly] & (s ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT))) return false;
   Square f = s ? F1 : F8, g = s ? G1 : G8;
-  return board[f] == 0 && board[g] == 0 && !IsAttacked(f, s ^ 1) && !IsAttacked(g, s ^ 1);
+  if (board[f] != 0 || board[g] != 0) return false;
+  uint64_t occupied = Occupied();
+  return !IsAttackedThrough(f, s ^ 1, occupied) && !IsAttackedThrough(g, s ^ 1, occupied);
 }
 
 static inline bool CanCastleLong(int s) {
   if (!(castlingRights[gamePly] & (s ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG))) return false;
   Square d = s ? D1 : D8, c = s ? C1 : C8, b = s ? B1 : B8;
-  return board[d] == 0 && board[c] == 0 && board[b] == 0 && !IsAttacked(d, s ^ 1) &&
-         !IsAttacked(c, s ^ 1);
+  if (board[d] != 0 || board[c] != 0 || board[b] != 0) return false;
+  uint64_t occupied = Occupied();
+  return !IsAttackedThrough(d, s ^ 1, occupied) && !IsAttackedThrough(c, s ^ 1, occupied);
 }
