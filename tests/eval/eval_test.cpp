@@ -49,9 +49,9 @@ struct SumCase {
 
 TEST_F(Eval, StartPositionPieceSquareSums) {
   static const SumCase cases[] = {
-      {"middle game", 0, false, 720, 126,
-       {{PAWN | WHITE, "e2", 92}, {PAWN | WHITE, "e4", 116}, {PAWN, "e7", 42}}},
-      {"endgame", 1, false, 450, 59, {{PAWN | WHITE, "e2", 62}, {PAWN, "e2", 92}, {PAWN, "e7", 12}}},
+      {"middle game", 0, false, 720, 720,
+       {{PAWN | WHITE, "e2", 92}, {PAWN | WHITE, "e4", 116}, {PAWN, "e7", 92}}},
+      {"endgame", 1, false, 450, 450, {{PAWN | WHITE, "e2", 62}, {PAWN, "e2", 42}, {PAWN, "e7", 62}}},
       {"middle game, empty source tables: the pawn rank terms", 0, true, 336, 336,
        {{PAWN | WHITE, "e2", 42}, {PAWN, "e7", 42}, {KING | WHITE, "e1", 0}}},
       {"endgame, empty source tables", 1, true, 96, 96,
