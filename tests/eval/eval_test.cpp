@@ -9,29 +9,9 @@
 #include "board/move_text.h"
 #include "board/position_values.h"
 #include "eval/eval.h"
+#include "eval/eval_fixture.h"
 #include "settings/settings.h"
 #include "support.h"
-
-// The evaluation state is process-wide: every test starts from the built-in values and leaves
-// them behind.
-class Eval : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetEvalState();
-    InitBoardForTests();
-  }
-  void TearDown() override {
-    ResetSettings();
-    ResetEvalState();
-  }
-  // PrepareEvalTables writes an empty line between the two colours' sums.
-  static void Prepare() {
-    testing::internal::CaptureStdout();
-    PrepareEvalTables();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
-  }
-};
 
 struct SpotValue {
   Piece piece;
