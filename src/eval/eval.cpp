@@ -106,33 +106,30 @@ void RefreshEvalState(uint8_t engineColour) {
 }
 
 // Rebuilds the twelve per-search tables for the current phase, then the piece-square sums.
+// White reads each source table at the square itself, Black at the square mirrored top to
+// bottom, so both sides see the same board: a Black knight on g8 is worth what a White one is
+// on g1, and a Black pawn on e7 (50 on e2 in the middle-game table, plus 6 * 7 for its rank)
+// the 92 of a White pawn on e2 (50, plus 54 - 6 * 2).
 void PrepareEvalTables() {
+  static const int16_t *const middleSources[6] = {pawnTableMiddle,  knightTable,     bishopTableMiddle,
+                                                  rookTableMiddle, queenTableMiddle, kingTableMiddle};
+  static const int16_t *const endSources[6] = {pawnTableEnd,  knightTable,   bishopTableEnd,
+                                               rookTableEnd, queenTableEnd, kingTableEnd};
+  const int16_t *const *sources = endgameFlag ? endSources : middleSources;
   memset(evalTable, 0, sizeof evalTable);
   for (int rank = 1; rank <= 8; rank++) {
     for (int file = 1; file <= 8; file++) {
-      Square q = MakeSquare(file, rank);
-      int16_t *white[6], *black[6];
+      Square q = MakeSquare(file, rank), mirrored = MakeSquare(file, 9 - rank);
       for (int t = 0; t < 6; t++) {
-        white[t] = evalTable[WHITE][t];
-        black[t] = evalTable[BLACK][t];
+        evalTable[WHITE][t][q] = sources[t][q];
+        evalTable[BLACK][t][q] = sources[t][mirrored];
       }
-      if (!endgameFlag) {
-        white[0][q] = (int16_t)(pawnTableMiddle[q] + 54 - 6 * rank);
-        black[0][q] = (int16_t)(pawnTableMiddle[q] + 6 * rank);
-        white[1][q] = black[1][q] = knightTable[q];
-        white[2][q] = black[2][q] = bishopTableMiddle[q];
-        white[3][q] = black[3][q] = rookTableMiddle[q];
-        white[4][q] = black[4][q] = queenTableMiddle[q];
-        white[5][q] = black[5][q] = kingTableMiddle[q];
-      } else {
-        white[0][q] = (int16_t)(pawnTableEnd[q] + 6 * rank);
-        black[0][q] = (int16_t)(pawnTableEnd[q] + 54 - 6 * rank);
-        white[1][q] = black[1][q] = knightTable[q];
-        white[2][q] = black[2][q] = bishopTableEnd[q];
-        white[3][q] = black[3][q] = rookTableEnd[q];
-        white[4][q] = black[4][q] = queenTableEnd[q];
-        white[5][q] = black[5][q] = kingTableEnd[q];
-      }
+      // The pawns' rank terms: worth more the less they have advanced in the middle game, the more
+      // they have in the endgame; each colour counts the ranks from its own side.
+      int whiteRankTerm = endgameFlag ? 6 * rank : 54 - 6 * rank;
+      int blackRankTerm = endgameFlag ? 54 - 6 * rank : 6 * rank;
+      evalTable[WHITE][0][q] = (int16_t)(evalTable[WHITE][0][q] + whiteRankTerm);
+      evalTable[BLACK][0][q] = (int16_t)(evalTable[BLACK][0][q] + blackRankTerm);
     }
   }
   SumPieceSquares();

@@ -9,29 +9,9 @@
 #include "board/move_text.h"
 #include "board/position_values.h"
 #include "eval/eval.h"
+#include "eval/eval_fixture.h"
 #include "settings/settings.h"
 #include "support.h"
-
-// The evaluation state is process-wide: every test starts from the built-in values and leaves
-// them behind.
-class Eval : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetEvalState();
-    InitBoardForTests();
-  }
-  void TearDown() override {
-    ResetSettings();
-    ResetEvalState();
-  }
-  // PrepareEvalTables writes an empty line between the two colours' sums.
-  static void Prepare() {
-    testing::internal::CaptureStdout();
-    PrepareEvalTables();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
-  }
-};
 
 struct SpotValue {
   Piece piece;
@@ -49,9 +29,9 @@ struct SumCase {
 
 TEST_F(Eval, StartPositionPieceSquareSums) {
   static const SumCase cases[] = {
-      {"middle game", 0, false, 720, 126,
-       {{PAWN | WHITE, "e2", 92}, {PAWN | WHITE, "e4", 116}, {PAWN, "e7", 42}}},
-      {"endgame", 1, false, 450, 59, {{PAWN | WHITE, "e2", 62}, {PAWN, "e2", 92}, {PAWN, "e7", 12}}},
+      {"middle game", 0, false, 720, 720,
+       {{PAWN | WHITE, "e2", 92}, {PAWN | WHITE, "e4", 116}, {PAWN, "e7", 92}}},
+      {"endgame", 1, false, 450, 450, {{PAWN | WHITE, "e2", 62}, {PAWN, "e2", 42}, {PAWN, "e7", 62}}},
       {"middle game, empty source tables: the pawn rank terms", 0, true, 336, 336,
        {{PAWN | WHITE, "e2", 42}, {PAWN, "e7", 42}, {KING | WHITE, "e1", 0}}},
       {"endgame, empty source tables", 1, true, 96, 96,

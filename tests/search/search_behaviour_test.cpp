@@ -115,7 +115,7 @@ TEST(SearchBehaviour, QuiescenceRefutationMoveRaisesAlphaLikeTheHeapsFirstMove) 
   // where it was would let the later captures search wider windows. Each run starts from a fresh
   // set-up: captures and their unmaking reorder the piece lists, and so the generated moves.
   static const char *fens[] = {
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
       "rnb1kbnr/pppp1ppp/8/4p1q1/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 1 3",
       "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
   };
