@@ -410,13 +410,13 @@ static bool ReadSuiteLine(char *line, SuitePosition &position, char why[REASON_S
 
 // Runs every position of an EPD file that has a bm or am operation and prints the count solved;
 // blank lines and lines that start with '#' are passed over. A malformed line gets an error
-// line with its number and is passed over too. Returns the exit status: 0, 1 when the file
-// cannot be read, 2 when a line was malformed.
+// line with its number and is passed over too. Returns the exit status: 0, 1 when a line was
+// malformed, 2 when the file cannot be read.
 static int RunSuite(const char *fileName, int depth, int32_t milliseconds) {
   FILE *file = fopen(fileName, "r");
   if (!file) {
     printf("Error (cannot read the EPD file): %s\n", fileName);
-    return 1;
+    return 2;
   }
   static char line[EPD_LINE_SIZE];
   int lineNumber = 0, nrRun = 0, nrSolved = 0, nrRefused = 0;
@@ -446,7 +446,7 @@ static int RunSuite(const char *fileName, int depth, int32_t milliseconds) {
   }
   fclose(file);
   printf("solved %d of %d\n", nrSolved, nrRun);
-  return nrRefused ? 2 : 0;
+  return nrRefused ? 1 : 0;
 }
 
 // Reads the arguments of the test-suite mode; false when they are not usable.
@@ -487,7 +487,7 @@ int main(int argc, char **argv) {
   if (suite && !ReadSuiteArguments(argc, argv, &fileName, &depth, &milliseconds)) {
     fprintf(stderr, "usage: morvala-bench [DEPTH]\n"
                     "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH]\n");
-    return 1;
+    return 2;
   }
   console = dup(1);
   quiet = open("/dev/null", 1);

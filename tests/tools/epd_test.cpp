@@ -105,7 +105,7 @@ TEST(EpdSuite, SmallSuiteSolvedAtDepthFourAndTheQuietMateMissedAtDepthTwo) {
     SCOPED_TRACE(c.depth);
     int status = -1;
     std::string out = RunBench("--epd " + dataDir + "suite.epd --depth " + std::to_string(c.depth), &status);
-    EXPECT_EQ(status, 2) << out;  // the malformed last line
+    EXPECT_EQ(status, 1) << out;  // the malformed last line
     std::vector<ResultLine> results = ResultLines(out);
     ASSERT_EQ(results.size(), 4u) << out;
     const char *const ids[] = {"mate in 1", "quiet mate in 2", "knight fork", "no stalemate"};
@@ -143,7 +143,7 @@ TEST(EpdSuite, SanMatcherTakesTheLooserForms) {
 TEST(EpdSuite, MalformedLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
   int status = -1;
   std::string out = RunBench("--epd " + dataDir + "san_errors.epd --depth 2", &status);
-  EXPECT_EQ(status, 2) << out;
+  EXPECT_EQ(status, 1) << out;
   std::vector<std::string> expected = {
       "Error (bad EPD, line 3): bm Nf7#: more than one legal move",
       "Error (bad EPD, line 4): bm Nc7: no legal move",
@@ -188,7 +188,7 @@ TEST(EpdSuite, AvoidedMoveFoundOrBestMoveMissedIsNotSolved) {
   EXPECT_EQ(SplitLines(out).back(), "solved 0 of 3");
 }
 
-TEST(EpdSuite, UnusableArgumentsOrFileEndWithStatusOne) {
+TEST(EpdSuite, UnusableArgumentsOrFileEndWithStatusTwo) {
   const std::string suite = dataDir + "suite.epd";
   for (const std::string &arguments :
        {std::string("--epd"), "--epd " + suite + " --depth 0", "--epd " + suite + " --depth 81",
@@ -198,12 +198,12 @@ TEST(EpdSuite, UnusableArgumentsOrFileEndWithStatusOne) {
     SCOPED_TRACE(arguments);
     int status = -1;
     EXPECT_EQ(RunBench(arguments, &status), "");
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 2);
   }
   int status = -1;
   EXPECT_EQ(RunBench("--epd /nonexistent/suite.epd", &status),
             "Error (cannot read the EPD file): /nonexistent/suite.epd\n");
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 2);
 }
 
 TEST(EpdSuite, TimeLimitRunsEveryPosition) {
@@ -211,7 +211,7 @@ TEST(EpdSuite, TimeLimitRunsEveryPosition) {
   // depends on the machine, so only the lines are checked.
   int status = -1;
   std::string out = RunBench("--epd " + dataDir + "suite.epd --time 0.05", &status);
-  EXPECT_EQ(status, 2) << out;
+  EXPECT_EQ(status, 1) << out;
   EXPECT_EQ(ResultLines(out).size(), 4u) << out;
   EXPECT_EQ(SplitLines(out).back().substr(0, 7), "solved ") << out;
 }
