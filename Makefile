@@ -2,7 +2,7 @@
 # engine, `make test` builds the sanitizer configuration and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release run test bench perft-bench clean
+.PHONY: all release run test bench perft-bench clean install uninstall
 
 all: release
 
@@ -41,3 +41,32 @@ perft-bench: release
 
 clean:
 	rm -rf build build-sanitize
+
+# `make install` builds the optimised programs and copies them, the manual page, an example
+# settings file and xboard's plugin file below PREFIX (inside DESTDIR when given); `make
+# uninstall` removes them again. With BUILD_DIR the programs of that build directory are
+# installed as they are, without building.
+PREFIX ?= /usr/local
+BINDIR ?= $(PREFIX)/games
+MANDIR ?= $(PREFIX)/share/man/man6
+DOCDIR ?= $(PREFIX)/share/doc/morvala
+PLUGINDIR ?= $(PREFIX)/share/games/plugins/xboard
+BUILD_DIR ?= build
+PROGRAMS := morvala morvala-perft morvala-bench
+INSTALLED := $(addprefix $(BINDIR)/,$(PROGRAMS)) $(MANDIR)/morvala.6 $(DOCDIR)/morvala.ini \
+	$(PLUGINDIR)/morvala.eng
+
+ifeq ($(BUILD_DIR),build)
+install: release
+endif
+install:
+	install -d "$(DESTDIR)$(BINDIR)" "$(DESTDIR)$(MANDIR)" "$(DESTDIR)$(DOCDIR)" "$(DESTDIR)$(PLUGINDIR)"
+	install -m 755 $(addprefix $(BUILD_DIR)/,$(PROGRAMS)) "$(DESTDIR)$(BINDIR)"
+	install -m 644 doc/morvala.6 "$(DESTDIR)$(MANDIR)"
+	install -m 644 doc/morvala.ini "$(DESTDIR)$(DOCDIR)"
+	sed 's|@BINDIR@|$(BINDIR)|' doc/morvala.eng.in > "$(DESTDIR)$(PLUGINDIR)/morvala.eng"
+	chmod 644 "$(DESTDIR)$(PLUGINDIR)/morvala.eng"
+
+uninstall:
+	for f in $(INSTALLED); do rm -f "$(DESTDIR)$$f"; done
+	-rmdir "$(DESTDIR)$(DOCDIR)" 2>/dev/null

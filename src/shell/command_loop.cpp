@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 #include "tables/transposition.h"
 
@@ -91,6 +92,7 @@ static void PrintFeatures() {
   printf("feature memory=1\n");
   printf("feature name=1\n");
   printf("feature analyze=1\n");
+  PrintOptionFeatures();
   printf("feature done=1\n");
 }
 
@@ -294,6 +296,8 @@ static bool Dispatch() {
     post = 1;
   } else if (Is("nopost")) {
     post = 0;
+  } else if (Is("option")) {
+    SetOption(inputLine);
   } else if (Is("xboard")) {
     xboardMode = 1;
     printf("feature done=0\n");

@@ -28,11 +28,34 @@ static void InterruptHandler(int signalNumber) { signal(signalNumber, InterruptH
 
 void InstallInterruptHandler() { signal(SIGINT, InterruptHandler); }
 
+// What "--help" prints.
+static const char *const usageText =
+    "Usage: morvala [-hash-N] [-h | --help] [-v | --version]\n"
+    "\n"
+    "MorVala is a chess engine for the xboard/WinBoard protocol 2. It is meant to run inside a\n"
+    "graphical interface: xboard -fcp morvala, or add it as an engine in pychess.\n"
+    "\n"
+    "  -hash-N        a transposition table for N megabytes, N one of 3, 6, 12, 22, 32, 82, 164\n"
+    "  -h, --help     print this text and exit\n"
+    "  -v, --version  print the name and version and exit\n"
+    "\n"
+    "At every new game the engine reads morvala.ini from its working directory.\n"
+    "MORVALA_KEY_SEED=N fixes the seed of its hash keys. See morvala(6).\n";
+
 // A switch "-hash-N", N one of the table sizes the settings file's use_hashsize accepts and
 // spelled as %d spells it, fixes the table size; the argument after a switch is skipped
-// unseen, anything else is ignored, and the last switch wins.
+// unseen, anything else is ignored, and the last switch wins. "-h" or "--help" prints the usage
+// and "-v" or "--version" the name and version, and the process ends with status 0.
 void HandleArguments(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
+      printf("%s", usageText);
+      exit(0);
+    }
+    if (!strcmp(argv[i], "-v") || !strcmp(argv[i], "--version")) {
+      printf("MorVala %s\n", engineVersion);
+      exit(0);
+    }
     if (strncmp(argv[i], "-hash-", 6)) continue;
     int32_t megabytes = SettingValue(argv[i] + 6);
     char spelled[24];
