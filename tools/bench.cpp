@@ -477,6 +477,9 @@ static bool ReadSuiteArguments(int argc, char **argv, const char **fileName, int
 }
 
 int main(int argc, char **argv) {
+  // MORVALA_CLOCK_STEP_MS=N: the search's clock starts at 0 and moves N ms on at every reading,
+  // so that a time limit ends a search after a repeatable number of nodes (tests).
+  if (const char *step = getenv("MORVALA_CLOCK_STEP_MS")) UseFakeClock(0, atoi(step));
   bool suite = false;
   for (int i = 1; i < argc; i++)
     if (!strcmp(argv[i], "--epd")) suite = true;

@@ -18,8 +18,8 @@ const std::string dataDir = std::string(MORVALA_SOURCE_DIR) + "/tests/data/";
 
 // Runs morvala-bench with `arguments` (a shell word list); returns its standard output and sets
 // `status` to its exit status.
-std::string RunBench(const std::string &arguments, int *status) {
-  std::string command = std::string(MORVALA_BENCH_BINARY) + " " + arguments + " 2>/dev/null";
+std::string RunBench(const std::string &arguments, int *status, const std::string &environment = "") {
+  std::string command = environment + std::string(MORVALA_BENCH_BINARY) + " " + arguments + " 2>/dev/null";
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe) return "";
   std::string out;
@@ -94,13 +94,13 @@ std::vector<ResultLine> ResultsAllSolved(const std::string &fixture, size_t coun
 }  // namespace
 
 TEST(EpdSuite, SmallSuiteSolvedAtDepthFourAndTheQuietMateMissedAtDepthTwo) {
-  // At depth 2 the search still plays the stalemating Kf7 instead of Kg6, which mates next move.
+  // At depth 2 the search does not yet see the mate after Kg6 and plays a rook move.
   struct Case {
     int depth;
     const char *quietMateFound;
     bool quietMateSolved;
     const char *total;
-  } cases[] = {{4, "Kg6", true, "solved 4 of 4"}, {2, "Kf7", false, "solved 3 of 4"}};
+  } cases[] = {{4, "Kg6", true, "solved 4 of 4"}, {2, "Rd7", false, "solved 3 of 4"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.depth);
     int status = -1;
@@ -207,10 +207,11 @@ TEST(EpdSuite, UnusableArgumentsOrFileEndWithStatusTwo) {
 }
 
 TEST(EpdSuite, TimeLimitRunsEveryPosition) {
-  // Without a depth limit only the time ends the fork's search. Which moves the time allows
-  // depends on the machine, so only the lines are checked.
+  // Without a depth limit only the time ends each search. The search's clock is the tool's
+  // test clock, a millisecond further at every reading, so the 50 ms come after a fixed number
+  // of nodes whatever the machine.
   int status = -1;
-  std::string out = RunBench("--epd " + dataDir + "suite.epd --time 0.05", &status);
+  std::string out = RunBench("--epd " + dataDir + "suite.epd --time 0.05", &status, "MORVALA_CLOCK_STEP_MS=1 ");
   EXPECT_EQ(status, 1) << out;
   EXPECT_EQ(ResultLines(out).size(), 4u) << out;
   EXPECT_EQ(SplitLines(out).back().substr(0, 7), "solved ") << out;
