@@ -62,8 +62,8 @@ from pychess.System.Log import TaskFormatter  # noqa: E402
 from pychess.Players.engineNest import discoverer  # noqa: E402
 from pychess.Utils.GameModel import GameModel  # noqa: E402
 from pychess.Utils.TimeModel import TimeModel  # noqa: E402
-from pychess.Utils.const import (BLACK, DEATH_REASONS, NORMALCHESS, WHITE,  # noqa: E402
-                                 WON_ADJUDICATION, reprResult)
+from pychess.Utils.const import (BLACK, BLACKWON, DEATH_REASONS, NORMALCHESS,  # noqa: E402
+                                 WHITE, WHITEWON, WON_ADJUDICATION, WON_CALLFLAG, reprResult)
 from pychess.Variants.normal import NormalBoard  # noqa: E402
 
 LOG = os.path.join(ARGS.dir, "pychess.log")
@@ -72,6 +72,7 @@ handler.setFormatter(TaskFormatter(fmt="%(asctime)s.%(msecs)03d %(task)s %(level
                                    "%(message)s", datefmt="%H:%M:%S"))
 logging.getLogger().addHandler(handler)
 logging.getLogger().setLevel(logging.DEBUG)
+logging.raiseExceptions = False  # pychess's own log file meets reentrant writes as it shuts down
 
 conf.set("book_depth_max", 0)  # no book moves: the engines play from the first move
 
@@ -146,6 +147,9 @@ async def play():
     if sent[:len(mine)] != mine:
         anomalies.append("MorVala's move lines %s differ from the moves played %s" % (sent, mine))
     print("MorVala sent %d move lines, all as played: %s" % (len(sent), sent[:len(mine)] == mine))
+    lost = model.status == (BLACKWON if morvala_colour == WHITE else WHITEWON)
+    if lost and model.reason == WON_CALLFLAG:
+        print("note: MorVala lost on time (its clock, not a refused move, ended the game)")
     print("anomalies: " + ("; ".join(anomalies) if anomalies else "none"))
     print("pychess log: " + LOG)
     for player in (white, black):
