@@ -89,15 +89,19 @@ void SetLevel(int64_t moves, int64_t incrementSeconds) {
 }
 
 // The hard limit on a clock of clockMs with movesLeft moves to the next control and an
-// increment: at most five times the move's fair share (clock / moves left + increment), and
-// never more than half of the clock left after a safety margin for the interface (50 ms and
-// a twentieth of the clock). A move's iteration may run long, but no move can use up the clock.
-int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs) {
+// increment: `shares` times the move's share of the clock (clock / moves left) plus the
+// increment, and never more than half of the clock left after a safety margin for the
+// interface (50 ms and a twentieth of the clock). Where the clock comes back at the control,
+// a move may take five shares; where it never comes back (the whole game on one clock, with or
+// without an increment) two, or the clock would drain a fifth at every move. A move's
+// iteration may run long, but no move can use up the clock.
+int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, int shares) {
   clockMs = Clamp(clockMs, 0, (int64_t)1 << 40);
   if (movesLeft < 1) movesLeft = 1;
-  int64_t share = clockMs / movesLeft + Clamp(incrementMs, 0, (int64_t)1 << 30);
+  int64_t share = clockMs / movesLeft;
+  int64_t wanted = shares * share + Clamp(incrementMs, 0, (int64_t)1 << 30);
   int64_t safe = (clockMs - 50 - clockMs / 20) / 2;
-  int64_t limit = 5 * share < safe ? 5 * share : safe;
+  int64_t limit = wanted < safe ? wanted : safe;
   return (int32_t)Clamp(limit, 1, DEPTH_ONLY_BUDGET_MS);
 }
 
@@ -116,8 +120,9 @@ void SetBudgetFromClock(int64_t t, int32_t moveCount) {
     timeAdjust = (int32_t)Clamp((int64_t)timeAdjust + 10, -100000, 100000);
   int64_t factor = (int64_t)leadBonus + timeAdjust + movesFactor;
   timeBudgetMs = (int32_t)Clamp(t * factor / 600, INT32_MIN, INT32_MAX);
+  bool refills = !suddenDeath && levelIncrementMs == 0;
   int32_t movesLeft = suddenDeath ? 30 : levelMoves - (moveCount % levelMoves);
-  hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs);
+  hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs, refills ? 5 : 2);
 }
 
 void SetOpponentClock(int64_t t) {

@@ -17,19 +17,21 @@ TEST(Clock, HardLimitNeverUsesUpTheClock) {
     int64_t clockMs;
     int32_t movesLeft;
     int64_t incrementMs;
+    int shares;
     int32_t limit;
   };
   static const Case cases[] = {
-      {"40 moves in a minute, move 1: five shares", 60000, 40, 0, 7500},
-      {"last move before the control: half the clock after the margin", 2000, 1, 0, 925},
-      {"sudden death assumed 30 moves, with increment", 30000, 30, 1000, 10000},
-      {"almost no clock, a large increment", 500, 30, 1000, 212},
-      {"an empty clock still gives a positive limit", 0, 10, 0, 1},
-      {"a clock of a day, one move", 86400000, 1, 0, 33554432},
-      {"no moves left is one move", 10000, 0, 0, 4725},
+      {"40 moves in a minute, move 1: five shares", 60000, 40, 0, 5, 7500},
+      {"last move before the control: half the clock after the margin", 2000, 1, 0, 5, 925},
+      {"a whole game of a minute, 30 moves assumed: two shares", 60000, 30, 0, 2, 4000},
+      {"sudden death with increment: two shares and the increment", 30000, 30, 1000, 2, 3000},
+      {"almost no clock, a large increment", 500, 30, 1000, 2, 212},
+      {"an empty clock still gives a positive limit", 0, 10, 0, 5, 1},
+      {"a clock of a day, one move", 86400000, 1, 0, 5, 33554432},
+      {"no moves left is one move", 10000, 0, 0, 5, 4725},
   };
   for (const Case &c : cases) {
-    int32_t limit = HardLimitFor(c.clockMs, c.movesLeft, c.incrementMs);
+    int32_t limit = HardLimitFor(c.clockMs, c.movesLeft, c.incrementMs, c.shares);
     EXPECT_EQ(limit, c.limit) << c.what;
     if (c.clockMs > 100) {
       EXPECT_LT(limit, c.clockMs) << c.what;
@@ -43,6 +45,12 @@ TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
   SetBudgetFromClock(6000, 0);  // one minute on the clock
   EXPECT_EQ(hardLimitMs, 7500);
   EXPECT_GT(hardLimitMs, timeBudgetMs) << "the budget still decides when the last iteration starts";
+  SetLevel(0, 0);
+  SetBudgetFromClock(6000, 0);  // a whole game of a minute: two shares of 30 moves
+  EXPECT_EQ(hardLimitMs, 4000);
+  SetLevel(0, 1);
+  SetBudgetFromClock(3000, 0);  // 30 s and 1 s a move
+  EXPECT_EQ(hardLimitMs, 3000);
   SetMoveTime(2);
   SetBudgetFromClock(200, 5);  // xboard's time command under a fixed time per move
   EXPECT_EQ(timeBudgetMs, 2000);
