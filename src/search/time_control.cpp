@@ -121,7 +121,8 @@ void SetBudgetFromClock(int64_t t, int32_t moveCount) {
   int64_t factor = (int64_t)leadBonus + timeAdjust + movesFactor;
   timeBudgetMs = (int32_t)Clamp(t * factor / 600, INT32_MIN, INT32_MAX);
   bool refills = !suddenDeath && levelIncrementMs == 0;
-  int32_t movesLeft = suddenDeath ? 30 : levelMoves - (moveCount % levelMoves);
+  // moveCount counts the plies of both sides; the control counts each side's moves.
+  int32_t movesLeft = suddenDeath ? 30 : levelMoves - ((moveCount / 2) % levelMoves);
   hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs, refills ? 5 : 2);
 }
 

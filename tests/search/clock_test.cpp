@@ -44,6 +44,10 @@ TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
   SetLevel(40, 0);
   SetBudgetFromClock(6000, 0);  // one minute on the clock
   EXPECT_EQ(hardLimitMs, 7500);
+  SetBudgetFromClock(6000, 40);  // 40 plies in: 20 moves each, 20 to the control
+  EXPECT_EQ(hardLimitMs, 15000);
+  SetBudgetFromClock(200, 79);  // 2 s at the 40th move of Black: the last before the control
+  EXPECT_EQ(hardLimitMs, 925);
   EXPECT_GT(hardLimitMs, timeBudgetMs) << "the budget still decides when the last iteration starts";
   SetLevel(0, 0);
   SetBudgetFromClock(6000, 0);  // a whole game of a minute: two shares of 30 moves
