@@ -104,12 +104,21 @@ TEST(Clock, HardLimitEndsTheSearchInsideAnIterationWithALegalMove) {
   EXPECT_TRUE(IsLegalMove(move));
 }
 
-TEST(Clock, MoveNowWhileThinkingPlaysAtOnceAndOtherLinesWait) {
-  InteractiveEngine engine;
+namespace {
+
+// Starts the engine on a search to a depth and a time that would take hours, so that only a
+// line from the test can end it, and waits until it has finished iteration 5.
+void StartEndlessSearch(InteractiveEngine &engine) {
   ASSERT_TRUE(StartInteractiveEngine(engine));
-  // A depth and a time that would take hours: only "?" can end this search.
   ASSERT_TRUE(SendToEngine(engine, "xboard\nnew\nsd 60\nst 100000\npost\ngo\n"));
   ASSERT_TRUE(ReadEngineUntil(engine, "\n 5 "));
+}
+
+}  // namespace
+
+TEST(Clock, MoveNowWhileThinkingPlaysAtOnceAndOtherLinesWait) {
+  InteractiveEngine engine;
+  ASSERT_NO_FATAL_FAILURE(StartEndlessSearch(engine));
   ASSERT_TRUE(SendToEngine(engine, "ping 7\n?\n"));
   ASSERT_TRUE(ReadEngineUntil(engine, "\npong 7\n"));
   size_t move = engine.output.find("\nmove ");
@@ -123,9 +132,7 @@ TEST(Clock, MoveNowWhileThinkingPlaysAtOnceAndOtherLinesWait) {
 
 TEST(Clock, QuitWhileThinkingEndsTheProcess) {
   InteractiveEngine engine;
-  ASSERT_TRUE(StartInteractiveEngine(engine));
-  ASSERT_TRUE(SendToEngine(engine, "xboard\nnew\nsd 60\nst 100000\npost\ngo\n"));
-  ASSERT_TRUE(ReadEngineUntil(engine, "\n 5 "));
+  ASSERT_NO_FATAL_FAILURE(StartEndlessSearch(engine));
   ASSERT_TRUE(SendToEngine(engine, "quit\n"));
   EXPECT_EQ(FinishEngine(engine), 0);
   EXPECT_TRUE(Contains(engine.output, "\nmorvala terminating!\n")) << engine.output;

@@ -82,6 +82,15 @@ std::vector<std::string> SettingsKeys() {
   return keys;
 }
 
+// The plugin entry xboard reads for an engine installed in `bindir`: the project's template
+// (xboard's fixed header line, the engine command, the variant) with the directory filled in.
+std::string PluginEntry(const std::string &bindir) {
+  std::string entry = ReadWholeFile(sourceDir + "/doc/morvala.eng.in");
+  size_t at = entry.find("@BINDIR@");
+  if (at != std::string::npos) entry.replace(at, 8, bindir);
+  return entry;
+}
+
 }  // namespace
 
 TEST(Install, MakeInstallPutsEveryFileBelowThePrefixAndTheEngineRuns) {
@@ -93,7 +102,8 @@ TEST(Install, MakeInstallPutsEveryFileBelowThePrefixAndTheEngineRuns) {
   const std::string prefix = dest + "/usr/local";
   // The plugin file names the engine by its installed path, without DESTDIR.
   EXPECT_EQ(ReadWholeFile(prefix + "/share/games/plugins/xboard/morvala.eng"),
-            "plugin spec 0.0\n/usr/local/games/morvala\nchess\n");
+            PluginEntry("/usr/local/games"));
+  EXPECT_TRUE(Contains(PluginEntry("/usr/local/games"), "\n/usr/local/games/morvala\nchess\n"));
   EXPECT_EQ(ReadWholeFile(prefix + "/share/man/man6/morvala.6"),
             ReadWholeFile(sourceDir + "/doc/morvala.6"));
   // The installed engine and tools run.
@@ -126,7 +136,7 @@ TEST(Install, PrefixAndBindirMoveTheFilesAndThePluginCommand) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FilesBelow(dest), expected);
   EXPECT_EQ(ReadWholeFile(dest + "/opt/mv/share/games/plugins/xboard/morvala.eng"),
-            "plugin spec 0.0\n/opt/mv/bin/morvala\nchess\n");
+            PluginEntry("/opt/mv/bin"));
   ASSERT_EQ(Make("uninstall", "DESTDIR='" + dest + "' PREFIX=/opt/mv BINDIR=/opt/mv/bin", log), 0)
       << log;
   EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{});
@@ -138,7 +148,7 @@ TEST(Install, CmakeInstallGivesTheSameFiles) {
       << log;
   EXPECT_EQ(FilesBelow(prefix), InstalledFiles("games"));
   EXPECT_EQ(ReadWholeFile(prefix + "/share/games/plugins/xboard/morvala.eng"),
-            "plugin spec 0.0\n" + prefix + "/games/morvala\nchess\n");
+            PluginEntry(prefix + "/games"));
   std::string out = RunProgram(prefix + "/games/morvala", {"--version"});
   EXPECT_EQ(out.rfind("MorVala ", 0), 0u) << out;
 }
