@@ -58,3 +58,50 @@ now_seconds() {
 calc() {
   awk "BEGIN { printf \"%.6f\", ($1) }"
 }
+
+# setup_error MESSAGE: the script could not set up what it runs (exit status 2, not 1, which
+# the scripts keep for a failed check).
+setup_error() {
+  echo "$(basename "$0"): $*" >&2
+  exit 2
+}
+
+# start_display DISPLAY_FILE LOG_FILE: a private Xvfb server; it picks a free display number
+# itself and writes it into DISPLAY_FILE. Sets xvfb_pid and display.
+start_display() {
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$1" >"$2" 2>&1 &
+  xvfb_pid=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$1" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || setup_error "Xvfb did not start: $(tail -3 "$2")"
+    sleep 0.1
+  done
+  display=$(tr -dc 0-9 <"$1")
+  [ -n "$display" ] || setup_error "Xvfb gave no display number"
+}
+
+# write_launcher PATH STDERR_LOG: a script at PATH that runs MorVala with its standard error
+# appended to STDERR_LOG and, when the engine process ends, writes its exit status into its
+# output, where xboard's debug log records it: xboard itself reports a dead engine only as a
+# loss on time.
+write_launcher() {
+  cat >"$1" <<LAUNCHER
+#!/usr/bin/env bash
+$(printf '%q' "$MORVALA_BIN") "\$@" 2>>$(printf '%q' "$2")
+status=\$?
+echo "# morvala-launcher: engine process exited with status \$status"
+exit \$status
+LAUNCHER
+  chmod +x "$1"
+}
+
+# stop_group PGID: ends a process group (xboard with its engines; an engine that hangs can
+# outlive xboard, and xboard can linger after a TERM, hence the KILL a second later).
+stop_group() {
+  if [ -n "$1" ] && kill -0 -- "-$1" 2>/dev/null; then
+    kill -TERM -- "-$1" 2>/dev/null
+    sleep 1
+    kill -KILL -- "-$1" 2>/dev/null
+  fi
+}

@@ -28,11 +28,6 @@ RESULTS=${SCENARIO_DIR:-/tmp/morvala-scenarios}
 MAX_MOVES=${SCENARIO_MAX_MOVES:-150}
 DELAY=${SCENARIO_DELAY:-1}
 
-setup_error() {
-  echo "gui_scenarios.sh: $*" >&2
-  exit 2
-}
-
 [[ $GAMES =~ ^[1-9][0-9]*$ ]] || setup_error "GAMES must be a positive number, not '$GAMES'"
 read -r tc_moves tc_time extra <<<"$TIMECONTROL"
 [[ ${tc_moves:-} =~ ^[1-9][0-9]*$ && ${tc_time:-} =~ ^[0-9]+(:[0-5][0-9])?$ && -z ${extra:-} ]] ||
@@ -69,25 +64,13 @@ cleanup() {
 }
 # Ends what is left of xboard's process group (an engine may outlive xboard).
 stop_xboard() {
-  if [ -n "$xboard_group" ] && kill -0 -- "-$xboard_group" 2>/dev/null; then
-    kill -TERM -- "-$xboard_group" 2>/dev/null
-    sleep 1
-    kill -KILL -- "-$xboard_group" 2>/dev/null
-  fi
+  stop_group "$xboard_group"
   xboard_group=""
 }
 trap cleanup EXIT
 trap 'exit 2' INT TERM HUP
 
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$RESULTS/display" >"$RESULTS/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$RESULTS/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || setup_error "Xvfb did not start: $(tail -3 "$RESULTS/xvfb.log")"
-  sleep 0.1
-done
-display=$(tr -dc 0-9 <"$RESULTS/display")
-[ -n "$display" ] || setup_error "Xvfb gave no display number"
+start_display "$RESULTS/display" "$RESULTS/xvfb.log"
 
 # start_xboard DIR LIMIT ARGS...: xboard on the private display with MorVala as first engine
 # (through a launcher that keeps its standard error and notes its exit status in its output,
@@ -98,14 +81,7 @@ start_xboard() {
   local dir=$1 limit=$2
   shift 2
   mkdir -p "$dir/morvala-dir" "$dir/opponent-dir" "$dir/home"
-  cat >"$dir/morvala" <<EOF
-#!/usr/bin/env bash
-$(printf '%q' "$MORVALA_BIN") "\$@" 2>>$(printf '%q' "$dir/morvala-stderr.log")
-status=\$?
-echo "# morvala-launcher: engine process exited with status \$status"
-exit \$status
-EOF
-  chmod +x "$dir/morvala"
+  write_launcher "$dir/morvala" "$dir/morvala-stderr.log"
   HOME=$dir/home DISPLAY=:$display setsid timeout -k 10 "$limit" /usr/games/xboard -noGUI \
     -fcp "$dir/morvala" -fd "$dir/morvala-dir" \
     -scp "$OPPONENT" -sd "$dir/opponent-dir" -secondComputerString "" \

@@ -36,11 +36,6 @@ set -u
 export LC_ALL=C
 source "$(dirname "$0")/common.sh"
 
-setup_error() {
-  echo "xboard_match.sh: $*" >&2
-  exit 2
-}
-
 JOBS=${MATCH_JOBS:-}
 while getopts "j:" option; do
   case $option in
@@ -169,26 +164,13 @@ run_job() {
     opening_args=(-lgf "$dir/openings.pgn" -lgi -2 -rewindIndex "$nr_pairs")
   fi
 
-  # MorVala runs through a launcher that keeps its standard error and, when its process ends,
-  # writes the exit status into its output, where xboard's debug log records it: xboard itself
-  # reports a dead engine only as a loss on time.
-  cat >"$launcher" <<EOF
-#!/usr/bin/env bash
-$(printf '%q' "$MORVALA_BIN") "\$@" 2>>$(printf '%q' "$engine_stderr")
-status=\$?
-echo "# morvala-launcher: engine process exited with status \$status"
-exit \$status
-EOF
-  chmod +x "$launcher"
+  # MorVala runs through a launcher that keeps its standard error and notes its exit status.
+  write_launcher "$launcher" "$engine_stderr"
 
   # The clean-up ends what is left of xboard's process group (an engine that hangs can outlive
   # xboard) and the Xvfb server.
   job_cleanup() {
-    if [ -n "$xboard_group" ] && kill -0 -- "-$xboard_group" 2>/dev/null; then
-      kill -TERM -- "-$xboard_group" 2>/dev/null
-      sleep 1
-      kill -KILL -- "-$xboard_group" 2>/dev/null
-    fi
+    stop_group "$xboard_group"
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     exec 7>&- 2>/dev/null
     rm -f "$dir/run/xboard-stdin"
@@ -196,17 +178,8 @@ EOF
   trap job_cleanup EXIT
   trap 'exit 2' INT TERM HUP
 
-  # A private X display: Xvfb picks a free display number itself and writes it to fd 9.
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$dir/run/display" \
-    >"$dir/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for ((i = 0; i < 100; i++)); do
-    [ -s "$dir/run/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || setup_error "Xvfb did not start: $(tail -3 "$dir/xvfb.log")"
-    sleep 0.1
-  done
-  display=$(tr -dc 0-9 <"$dir/run/display")
-  [ -n "$display" ] || setup_error "Xvfb gave no display number"
+  # A private X display.
+  start_display "$dir/run/display" "$dir/xvfb.log"
 
   # xboard reads its standard input in -noGUI mode and stops at its end, so it gets a pipe
   # that never ends: a FIFO held open for reading and writing here.
