@@ -2,7 +2,6 @@
 // then the refutation move, the hash move and the generated moves best first, with the history
 // bonus and the table store at the end.
 #include "board/move_gen.h"
-#include "board/move_text.h"
 #include "eval/eval.h"
 #include "search/tree.h"
 
@@ -17,17 +16,11 @@ struct NodeState {
 };
 
 static inline void MarkQuiescenceMove(PathMove *head) {
-  if (!head || head->text[0] == '.') return;
-  for (int i = 7; i >= 1; i--) head->text[i] = head->text[i - 1];
-  head->text[0] = '.';
-  head->text[7] = 0;
+  if (head) head->mark = MARK_SHOWN;
 }
 
 static inline void UnmarkQuiescenceMove(PathMove *head) {
-  if (head->text[0] != '.') return;
-  for (int i = 0; i < 6; i++) head->text[i] = head->text[i + 1];
-  head->text[6] = ' ';
-  head->text[7] = 0;
+  if (head->mark == MARK_SHOWN) head->mark = MARK_REMOVED;
 }
 
 // A position is drawn after 100 plies without a pawn move or capture, or when the same
@@ -95,8 +88,7 @@ static inline bool SearchNodeMove(NodeState &node, const Move &m, int8_t depth, 
     bool improved = SearchLaterMove(m, depth, node, path, &v);
     if (stopSearch) return false;
     if (!improved) return true;
-    WriteMoveText(m, (*path)->text);
-    (*path)->move = m;
+    SetPathMove(*path, m);
   }
   TakeBestValue(node, m, v);
   return true;

@@ -12,8 +12,8 @@ uint16_t pathMovesAllocated;
 
 static PathMove *freeNodes;
 
-// Hands out a node with no successor; text and move are the caller's to write.
-PathMove *NewPathMove() {
+// Hands out a node with no successor; its move is the caller's to write.
+static PathMove *NewPathMove() {
   PathMove *node = freeNodes;
   if (node) {
     freeNodes = node->next;
@@ -22,17 +22,40 @@ PathMove *NewPathMove() {
     if (!node) FatalError("malloc van ptr mislukt");
   }
   node->next = nullptr;
-  node->text[0] = 0;
   pathMovesAllocated++;
   return node;
 }
 
-// A node holding a move and its text, written in the position before the move.
+// Makes a node hold a move of the side to move, in the position before the move.
+void SetPathMove(PathMove *node, const Move &move) {
+  node->move = move;
+  node->mover = board[move.from];
+  node->side = sideToMove;
+  node->mark = MARK_NONE;
+}
+
+// A node holding a move of the side to move, in the position before the move.
 PathMove *NewPathMoveFor(const Move &move) {
   PathMove *node = NewPathMove();
-  WriteMoveText(move, node->text);
-  node->move = move;
+  SetPathMove(node, move);
   return node;
+}
+
+// Writes a node's text as it reads in the position the move was made from, mark included.
+void WritePathMoveText(const PathMove *node, char text[8]) {
+  // HACK: the text is written from the board, so the mover and the side come back for a moment
+  uint8_t piece = board[node->move.from], side = sideToMove;
+  board[node->move.from] = node->mover;
+  sideToMove = node->side;
+  WriteMoveText(node->move, text);
+  board[node->move.from] = piece;
+  sideToMove = side;
+  if (node->mark == MARK_SHOWN) {
+    for (int i = 6; i >= 1; i--) text[i] = text[i - 1];
+    text[0] = '.';
+  } else if (node->mark == MARK_REMOVED) {
+    text[6] = ' ';
+  }
 }
 
 // Releases a node and the whole line behind it.

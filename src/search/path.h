@@ -7,10 +7,23 @@
 
 #include "board/board.h"
 
+// constants
+// How a node's text shows the quiescence mark: the mark puts a '.' in front and pushes the
+// promotion letter out of the seven columns; once removed, the letter stays a blank.
+enum PathMark : uint8_t {
+  MARK_NONE,     // the move's own text
+  MARK_SHOWN,    // ".e7xd8" for " e7xd8q"
+  MARK_REMOVED,  // " e7xd8 " for " e7xd8q"
+};
+
 // types
+// A move of a line keeps what its text depends on, the mover and the side to move before the
+// move; the text itself is written only when the line is printed.
 struct PathMove {
-  char text[8];     // move text; a leading '.' marks a move found by the quiescence search
   Move move;
+  uint8_t mover;    // piece on the move's square of departure before the move
+  uint8_t side;     // side to move before the move
+  PathMark mark;
   PathMove *next;   // rest of the line, or null
 };
 
@@ -18,6 +31,7 @@ struct PathMove {
 extern uint16_t pathMovesAllocated;
 
 // operations
-PathMove *NewPathMove();
 PathMove *NewPathMoveFor(const Move &move);
+void SetPathMove(PathMove *node, const Move &move);
+void WritePathMoveText(const PathMove *node, char text[8]);
 void ReleasePath(PathMove *node);

@@ -16,7 +16,9 @@ void PrintPath(const PathMove *chain) {
   int count = 0;
   for (const PathMove *p = chain; p; p = p->next, count++) {
     if (count > 0 && count % 6 == 0) printf("\n                     ");
-    printf("%-8s", p->text);
+    char text[8];
+    WritePathMoveText(p, text);
+    printf("%-8s", text);
   }
   for (int k = (6 - count % 6) % 6; k > 0; k--) printf("        ");
 }
