@@ -49,8 +49,12 @@ static void FormatMoveText(const Move &move, uint8_t mover, bool ownMove, bool f
 
 // Writes the text of a move of the side to move into text (7 characters and a NUL); called in
 // the position before the move is made.
-void WriteMoveText(const Move &move, char text[8]) {
-  FormatMoveText(move, board[move.from], textView.engineSide == sideToMove, textView.forced, textView.engineSide, text);
+void WriteMoveText(const Move &move, char text[8]) { WriteMoveTextOf(move, board[move.from], sideToMove, text); }
+
+// Writes the text of a move that `mover`, of colour `side`, made or is to make, whatever the
+// board holds now.
+void WriteMoveTextOf(const Move &move, uint8_t mover, uint8_t side, char text[8]) {
+  FormatMoveText(move, mover, textView.engineSide == side, textView.forced, textView.engineSide, text);
 }
 
 // What the text of a recorded move depends on, kept when the move is made; the text itself is

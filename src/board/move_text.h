@@ -22,5 +22,6 @@ extern char captureChar;     // separator of a capture in the last text written
 // operations
 void SetTextView(uint8_t engineSide, bool forced);
 void WriteMoveText(const Move &move, char text[8]);
+void WriteMoveTextOf(const Move &move, uint8_t mover, uint8_t side, char text[8]);
 void RecordMoveText(int ply, const Move &move);
 const char *RecordedMoveText(int ply);

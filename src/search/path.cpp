@@ -43,13 +43,7 @@ PathMove *NewPathMoveFor(const Move &move) {
 
 // Writes a node's text as it reads in the position the move was made from, mark included.
 void WritePathMoveText(const PathMove *node, char text[8]) {
-  // HACK: the text is written from the board, so the mover and the side come back for a moment
-  uint8_t piece = board[node->move.from], side = sideToMove;
-  board[node->move.from] = node->mover;
-  sideToMove = node->side;
-  WriteMoveText(node->move, text);
-  board[node->move.from] = piece;
-  sideToMove = side;
+  WriteMoveTextOf(node->move, node->mover, node->side, text);
   if (node->mark == MARK_SHOWN) {
     for (int i = 6; i >= 1; i--) text[i] = text[i - 1];
     text[0] = '.';
