@@ -23,6 +23,7 @@ extern uint64_t colourBits[2];
 extern uint64_t squareBit[SQUARE_TABLE];              // 0 for cells off the board
 extern Square bitSquare[64];
 extern uint64_t lineBits[SQUARE_TABLE][LINE_SLOTS];   // squares beyond a square in one direction
+extern uint64_t rayBits[64][LINE_SLOTS];              // the same by bit number
 extern uint64_t diagonalBits[SQUARE_TABLE];           // the four diagonal lines together
 extern uint64_t orthogonalBits[SQUARE_TABLE];
 extern uint64_t knightBits[SQUARE_TABLE];

@@ -345,23 +345,41 @@ static constexpr StepSlots stepSlots;
 // The squares a pinned piece on a may move to: the line from its king k through a, to the edge.
 static inline uint64_t PinLine(Square k, Square a) { return lineBits[k][stepSlots.slot[pinDirection[a] + 17]]; }
 
-// The squares a slider on a reaches in one line slot: the empty squares, then the first piece.
-static inline uint64_t RayReach(Square a, int slot, uint64_t occupied) {
-  uint64_t ray = lineBits[a][slot];
-  uint64_t blockers = ray & occupied;
-  if (!blockers) return ray;
-  int first = slot < 4 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-  return ray ^ lineBits[bitSquare[first]][slot];
+// The squares a slider on bit b reaches in one line slot: the empty squares, then the first
+// piece. The last square of the board in the slot's direction (h8 or a1) is added to the
+// blockers, so that there is always a first one; nothing lies beyond it.
+static inline uint64_t RayReach(int b, int slot, uint64_t occupied) {
+  uint64_t ray = rayBits[b][slot];
+  int first = slot < 4 ? __builtin_ctzll((ray & occupied) | (1ull << 63)) : 63 - __builtin_clzll((ray & occupied) | 1);
+  return ray ^ rayBits[first][slot];
 }
 
-// The squares a bishop, rook or queen on a reaches, own pieces included.
-static inline uint64_t SliderReach(Square a, uint8_t piece, uint64_t occupied) {
-  uint64_t reach = 0;
-  if (piece & (BISHOP | QUEEN))
-    reach |= RayReach(a, 0, occupied) | RayReach(a, 2, occupied) | RayReach(a, 5, occupied) | RayReach(a, 7, occupied);
-  if (piece & (ROOK | QUEEN))
-    reach |= RayReach(a, 1, occupied) | RayReach(a, 3, occupied) | RayReach(a, 4, occupied) | RayReach(a, 6, occupied);
-  return reach;
+// The squares a slider on bit b reaches along the diagonals, and along the ranks and files.
+static inline uint64_t DiagonalReach(int b, uint64_t occupied) {
+  return RayReach(b, 0, occupied) | RayReach(b, 2, occupied) | RayReach(b, 5, occupied) | RayReach(b, 7, occupied);
+}
+
+static inline uint64_t StraightReach(int b, uint64_t occupied) {
+  return RayReach(b, 1, occupied) | RayReach(b, 3, occupied) | RayReach(b, 4, occupied) | RayReach(b, 6, occupied);
+}
+
+// The number of moves of the sliders of s to squares of `allowed` (own pieces left out by the
+// caller), a pinned one kept to its pin line. A queen's two kinds of line reach disjoint sets, so
+// they are counted apart.
+static inline int SliderMoveCount(int s, uint64_t occupied, uint64_t allowed, uint64_t pinned) {
+  Square k = kingSquare[s];
+  int n = 0;
+  for (uint64_t b = pieceBits[s | BISHOP] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+    uint64_t reach = DiagonalReach(__builtin_ctzll(b), occupied) & allowed;
+    if (b & (0 - b) & pinned) reach &= PinLine(k, bitSquare[__builtin_ctzll(b)]);
+    n += __builtin_popcountll(reach);
+  }
+  for (uint64_t b = pieceBits[s | ROOK] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+    uint64_t reach = StraightReach(__builtin_ctzll(b), occupied) & allowed;
+    if (b & (0 - b) & pinned) reach &= PinLine(k, bitSquare[__builtin_ctzll(b)]);
+    n += __builtin_popcountll(reach);
+  }
+  return n;
 }
 
 // The set one rank forward for colour s.
@@ -422,19 +440,13 @@ int CountLegalMoves() {
   uint64_t enemies = colourBits[s ^ 1] & ~squareBit[enPassantSquare[gamePly]];
   uint64_t pinned = pinnedBits;
   uint64_t pawns = pieceBits[s | PAWN];
-  uint64_t sliders = pieceBits[s | BISHOP] | pieceBits[s | ROOK] | pieceBits[s | QUEEN];
   int n = 0;
   if (nrCheckers == 0) {
     // 1. Knights and sliders: their destinations less the own pieces, along the pin line when
     // pinned.
     for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
       n += __builtin_popcountll(knightBits[bitSquare[__builtin_ctzll(b)]] & ~own);
-    for (uint64_t b = sliders; b; b &= b - 1) {
-      Square a = bitSquare[__builtin_ctzll(b)];
-      uint64_t reach = SliderReach(a, board[a], occupied) & ~own;
-      if (squareBit[a] & pinned) reach &= PinLine(k, a);
-      n += __builtin_popcountll(reach);
-    }
+    n += SliderMoveCount(s, occupied, ~own, pinned);
     // 2. Pawns: the free ones as one set, each pinned one along its line, then en passant.
     n += PawnMoveCount(pawns & ~pinned, s, empty, enemies, ~0ull);
     for (uint64_t b = pawns & pinned; b; b &= b - 1) {
@@ -451,10 +463,7 @@ int CountLegalMoves() {
     if (checkers[0].step) targets |= betweenBits[__builtin_ctzll(squareBit[k])][__builtin_ctzll(squareBit[c])];
     for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
       n += __builtin_popcountll(knightBits[bitSquare[__builtin_ctzll(b)]] & targets);
-    for (uint64_t b = sliders & ~pinned; b; b &= b - 1) {
-      Square a = bitSquare[__builtin_ctzll(b)];
-      n += __builtin_popcountll(SliderReach(a, board[a], occupied) & targets);
-    }
+    n += SliderMoveCount(s, occupied, targets, pinned);
     n += PawnMoveCount(pawns & ~pinned, s, empty, enemies, targets);
     // 2. En passant takes a checking pawn that has just made its double step.
     Square behind = (Square)(s ? c + 16 : c - 16);
