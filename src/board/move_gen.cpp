@@ -345,22 +345,24 @@ static constexpr StepSlots stepSlots;
 // The squares a pinned piece on a may move to: the line from its king k through a, to the edge.
 static inline uint64_t PinLine(Square k, Square a) { return lineBits[k][stepSlots.slot[pinDirection[a] + 17]]; }
 
-// The squares a slider on bit b reaches in one line slot: the empty squares, then the first
-// piece. The last square of the board in the slot's direction (h8 or a1) is added to the
-// blockers, so that there is always a first one; nothing lies beyond it.
-static inline uint64_t RayReach(int b, int slot, uint64_t occupied) {
-  uint64_t ray = rayBits[b][slot];
-  int first = slot < 4 ? __builtin_ctzll((ray & occupied) | (1ull << 63)) : 63 - __builtin_clzll((ray & occupied) | 1);
-  return ray ^ rayBits[first][slot];
+// The squares a slider on bit b reaches along one whole line, the slot `up` raising the bit
+// number and `down` lowering it: the empty squares and the first piece each way. The nearest
+// blocker below is taken as one bit (bit 0 when there is none); subtracting it from the
+// blockers above flips every bit from it up to the nearest blocker above, both included.
+static inline uint64_t LineReach(int b, int up, int down, uint64_t occupied) {
+  uint64_t above = rayBits[b][up], below = rayBits[b][down];
+  uint64_t upper = above & occupied;
+  uint64_t nearestBelow = 0x8000000000000000ull >> __builtin_clzll((below & occupied) | 1);
+  return (above | below) & (upper ^ (upper - nearestBelow));
 }
 
 // The squares a slider on bit b reaches along the diagonals, and along the ranks and files.
 static inline uint64_t DiagonalReach(int b, uint64_t occupied) {
-  return RayReach(b, 0, occupied) | RayReach(b, 2, occupied) | RayReach(b, 5, occupied) | RayReach(b, 7, occupied);
+  return LineReach(b, 0, 7, occupied) | LineReach(b, 2, 5, occupied);
 }
 
 static inline uint64_t StraightReach(int b, uint64_t occupied) {
-  return RayReach(b, 1, occupied) | RayReach(b, 3, occupied) | RayReach(b, 4, occupied) | RayReach(b, 6, occupied);
+  return LineReach(b, 1, 6, occupied) | LineReach(b, 3, 4, occupied);
 }
 
 // The number of moves of the sliders of s to squares of `allowed` (own pieces left out by the
