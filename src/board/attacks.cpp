@@ -10,6 +10,8 @@
 static constexpr int16_t pinPassSteps[8] = {17, 16, 15, -16, -15, 1, -17, -1};
 static constexpr LineOrder pinPassOrder(pinPassSteps);
 
+uint64_t pinnedBits;
+
 static Square pinnedSquares[8];  // squares the last pin pass gave a direction
 static int nrPinned;
 
@@ -25,6 +27,7 @@ void ComputePinsAndChecks() {
   // every other square already reads 0.
   for (int i = 0; i < nrPinned; i++) pinDirection[pinnedSquares[i]] = 0;
   nrPinned = 0;
+  pinnedBits = 0;
   int n = 0;
   if (k == 0) {  // a colour without a king (set-up positions): no pins, no checks
     nrCheckers = 0;
@@ -49,6 +52,7 @@ void ComputePinsAndChecks() {
         Square q = bitSquare[__builtin_ctzll(first)];
         pinDirection[q] = pinPassSteps[j];
         pinnedSquares[nrPinned++] = q;
+        pinnedBits |= first;
       }
     } else if (first & sliders) {
       Square q = bitSquare[__builtin_ctzll(first)];

@@ -3,7 +3,12 @@
 #pragma once
 
 // includes
+#include <cstdint>
+
 #include "board/board.h"
+
+// global state
+extern uint64_t pinnedBits;  // the squares the last pin pass gave a direction
 
 // operations
 void ComputePinsAndChecks();

@@ -8,6 +8,7 @@ uint64_t colourBits[2];
 uint64_t squareBit[SQUARE_TABLE];
 Square bitSquare[64];
 uint64_t lineBits[SQUARE_TABLE][LINE_SLOTS];
+uint64_t rayBits[64][LINE_SLOTS];
 uint64_t diagonalBits[SQUARE_TABLE];
 uint64_t orthogonalBits[SQUARE_TABLE];
 uint64_t knightBits[SQUARE_TABLE];
@@ -42,6 +43,7 @@ void BuildBitTables() {
         betweenBits[from][__builtin_ctzll(squareBit[t])] = lineBits[s][k];  // the squares passed so far
         lineBits[s][k] |= squareBit[t];
       }
+      rayBits[from][k] = lineBits[s][k];
       bool diagonal = step == 17 || step == 15 || step == -15 || step == -17;
       (diagonal ? diagonalBits : orthogonalBits)[s] |= lineBits[s][k];
       if (OnBoard(s + step)) kingBits[s] |= squareBit[s + step];

@@ -13,6 +13,9 @@
 // Line directions by slot: the four that raise the cell number first.
 constexpr int LINE_SLOTS = 8;
 constexpr int16_t lineSlotSteps[LINE_SLOTS] = {17, 16, 15, 1, -1, -15, -16, -17};
+// The squares of the a-file and of the h-file.
+constexpr uint64_t FILE_A_BITS = 0x0101010101010101ull;
+constexpr uint64_t FILE_H_BITS = FILE_A_BITS << 7;
 
 // global state
 extern uint64_t pieceBits[128];                       // by piece code (only the twelve pieces used)
@@ -20,6 +23,7 @@ extern uint64_t colourBits[2];
 extern uint64_t squareBit[SQUARE_TABLE];              // 0 for cells off the board
 extern Square bitSquare[64];
 extern uint64_t lineBits[SQUARE_TABLE][LINE_SLOTS];   // squares beyond a square in one direction
+extern uint64_t rayBits[64][LINE_SLOTS];              // the same by bit number
 extern uint64_t diagonalBits[SQUARE_TABLE];           // the four diagonal lines together
 extern uint64_t orthogonalBits[SQUARE_TABLE];
 extern uint64_t knightBits[SQUARE_TABLE];
@@ -31,6 +35,9 @@ extern uint64_t betweenBits[64][64];  // by bit number: the squares strictly bet
 // operations
 void BuildBitTables();
 bool BitsMatchBoard();
+
+// The squares of one rank (1 to 8).
+constexpr uint64_t RankBits(int rank) { return 0xFFull << (8 * (rank - 1)); }
 
 constexpr int LineSlot(int step) {
   for (int i = 0; i < LINE_SLOTS; i++)

@@ -1,7 +1,8 @@
 // The three generators of the side to move: all legal moves, the captures and promotions of the
 // quiescence search, and the evasions of a check. Only legal moves are produced: pins restrict
 // the pieces, king destinations are tested with the king lifted off the board, and the
-// en-passant capture gets its own rank test.
+// en-passant capture gets its own rank test. Beside them, the count of the full list without
+// writing it, for the last ply of perft.
 #include "board/move_gen.h"
 
 #include <cstdio>
@@ -298,10 +299,8 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
     uint64_t enemies = colourBits[s ^ 1];
     // The pawns that can take something or stand on the square before promotion, in one step.
     uint64_t pawnTargets = enemies | squareBit[enPassantSquare[gamePly]];
-    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
-    constexpr uint64_t RANK_2 = 0xFFull << 8, RANK_7 = 0xFFull << 48;
-    uint64_t activePawns = s ? ((pawnTargets >> 9) & ~FILE_H) | ((pawnTargets >> 7) & ~FILE_A) | RANK_7
-                             : ((pawnTargets << 7) & ~FILE_H) | ((pawnTargets << 9) & ~FILE_A) | RANK_2;
+    uint64_t activePawns = s ? ((pawnTargets >> 9) & ~FILE_H_BITS) | ((pawnTargets >> 7) & ~FILE_A_BITS) | RankBits(7)
+                             : ((pawnTargets << 7) & ~FILE_H_BITS) | ((pawnTargets << 9) & ~FILE_A_BITS) | RankBits(2);
     for (int i = 0; i < nrPieces[s]; i++) {
       Square a = pieceList[s][i].square;
       uint8_t piece = pieceList[s][i].piece;
@@ -329,4 +328,152 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
     KingMoves(m, s, true);
   }
   FinishList(list, start, m);
+}
+
+// Counting the full list: the same rules applied to square sets, each piece's destinations
+// counted at once.
+
+// The line slot of each line step, by step + 17 (for the pin directions).
+struct StepSlots {
+  int8_t slot[35];
+  constexpr StepSlots() : slot() {
+    for (int i = 0; i < LINE_SLOTS; i++) slot[lineSlotSteps[i] + 17] = (int8_t)i;
+  }
+};
+static constexpr StepSlots stepSlots;
+
+// The squares a pinned piece on a may move to: the line from its king k through a, to the edge.
+static inline uint64_t PinLine(Square k, Square a) { return lineBits[k][stepSlots.slot[pinDirection[a] + 17]]; }
+
+// The squares a slider on bit b reaches along one whole line, the slot `up` raising the bit
+// number and `down` lowering it: the empty squares and the first piece each way. The nearest
+// blocker below is taken as one bit (bit 0 when there is none); subtracting it from the
+// blockers above flips every bit from it up to the nearest blocker above, both included.
+static inline uint64_t LineReach(int b, int up, int down, uint64_t occupied) {
+  uint64_t above = rayBits[b][up], below = rayBits[b][down];
+  uint64_t upper = above & occupied;
+  uint64_t nearestBelow = 0x8000000000000000ull >> __builtin_clzll((below & occupied) | 1);
+  return (above | below) & (upper ^ (upper - nearestBelow));
+}
+
+// The squares a slider on bit b reaches along the diagonals, and along the ranks and files.
+static inline uint64_t DiagonalReach(int b, uint64_t occupied) {
+  return LineReach(b, 0, 7, occupied) | LineReach(b, 2, 5, occupied);
+}
+
+static inline uint64_t StraightReach(int b, uint64_t occupied) {
+  return LineReach(b, 1, 6, occupied) | LineReach(b, 3, 4, occupied);
+}
+
+// The number of moves of the sliders of s to squares of `allowed` (own pieces left out by the
+// caller), a pinned one kept to its pin line. A queen's two kinds of line reach disjoint sets, so
+// they are counted apart.
+static inline int SliderMoveCount(int s, uint64_t occupied, uint64_t allowed, uint64_t pinned) {
+  Square k = kingSquare[s];
+  int n = 0;
+  for (uint64_t b = pieceBits[s | BISHOP] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+    uint64_t reach = DiagonalReach(__builtin_ctzll(b), occupied) & allowed;
+    if (b & (0 - b) & pinned) reach &= PinLine(k, bitSquare[__builtin_ctzll(b)]);
+    n += __builtin_popcountll(reach);
+  }
+  for (uint64_t b = pieceBits[s | ROOK] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+    uint64_t reach = StraightReach(__builtin_ctzll(b), occupied) & allowed;
+    if (b & (0 - b) & pinned) reach &= PinLine(k, bitSquare[__builtin_ctzll(b)]);
+    n += __builtin_popcountll(reach);
+  }
+  return n;
+}
+
+// The set one rank forward for colour s.
+static inline uint64_t Forward(uint64_t set, int s) { return s ? set << 8 : set >> 8; }
+
+// The number of pushes, double steps and captures of `enemies` by the pawns of s in `pawns` that
+// land in `allowed`, a promotion counted four times; en passant is counted apart.
+static inline int PawnMoveCount(uint64_t pawns, int s, uint64_t empty, uint64_t enemies, uint64_t allowed) {
+  uint64_t single = Forward(pawns, s) & empty;
+  uint64_t twice = Forward(single & RankBits(s ? 3 : 6), s) & empty & allowed;
+  uint64_t west = (s ? (pawns & ~FILE_A_BITS) << 7 : (pawns & ~FILE_A_BITS) >> 9) & enemies & allowed;
+  uint64_t east = (s ? (pawns & ~FILE_H_BITS) << 9 : (pawns & ~FILE_H_BITS) >> 7) & enemies & allowed;
+  single &= allowed;
+  uint64_t last = RankBits(s ? 8 : 1);
+  int n = __builtin_popcountll(single) + __builtin_popcountll(twice) + __builtin_popcountll(west) +
+          __builtin_popcountll(east);
+  return n + 3 * (__builtin_popcountll(single & last) + __builtin_popcountll(west & last) + __builtin_popcountll(east & last));
+}
+
+// The number of king steps of s to squares the other colour does not attack, the king lifted off
+// the lines it could block.
+static inline int KingStepCount(int s, uint64_t occupied) {
+  Square k = kingSquare[s];
+  uint64_t through = occupied ^ squareBit[k];
+  int n = 0;
+  for (uint64_t t = kingBits[k] & ~colourBits[s]; t; t &= t - 1)
+    n += !IsAttackedThrough(bitSquare[__builtin_ctzll(t)], s ^ 1, through);
+  return n;
+}
+
+// The number of en-passant captures when not in check: the pawns that attack the square, each
+// subject to its pin and to the rank test.
+static inline int EnPassantCount(int s, Square k, uint64_t pinned) {
+  Square ep = enPassantSquare[gamePly];
+  int n = 0;
+  for (uint64_t f = pawnAttackerBits[s][ep] & pieceBits[s | PAWN]; f; f &= f - 1) {
+    Square a = bitSquare[__builtin_ctzll(f)];
+    if ((squareBit[a] & pinned) && !(squareBit[ep] & PinLine(k, a))) continue;
+    n += EnPassantKeepsKingCovered(a, ep, s);
+  }
+  return n;
+}
+
+// The length of the list GenerateMoves would give in this position, without writing it; leaves
+// the pin and check tables filled as the generator does. A pinned piece cannot answer a check
+// (it stays on a line through its king that meets the checker's line only at the king), so the
+// evasions are counted for the free pieces only.
+__attribute__((target_clones("popcnt", "default")))  // HACK: the processor's bit count where it has one
+int CountLegalMoves() {
+  ComputePinsAndChecks();
+  int s = sideToMove;
+  if (nrCheckers > 2) {
+    printf("Error (times in check): %d\n", nrCheckers);
+    return 0;
+  }
+  Square k = kingSquare[s];
+  uint64_t own = colourBits[s], occupied = Occupied(), empty = ~occupied;
+  uint64_t enemies = colourBits[s ^ 1] & ~squareBit[enPassantSquare[gamePly]];
+  uint64_t pinned = pinnedBits;
+  uint64_t pawns = pieceBits[s | PAWN];
+  int n = 0;
+  if (nrCheckers == 0) {
+    // 1. Knights and sliders: their destinations less the own pieces, along the pin line when
+    // pinned.
+    for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
+      n += __builtin_popcountll(knightBits[bitSquare[__builtin_ctzll(b)]] & ~own);
+    n += SliderMoveCount(s, occupied, ~own, pinned);
+    // 2. Pawns: the free ones as one set, each pinned one along its line, then en passant.
+    n += PawnMoveCount(pawns & ~pinned, s, empty, enemies, ~0ull);
+    for (uint64_t b = pawns & pinned; b; b &= b - 1) {
+      Square a = bitSquare[__builtin_ctzll(b)];
+      n += PawnMoveCount(b & (0 - b), s, empty, enemies, PinLine(k, a));
+    }
+    n += EnPassantCount(s, k, pinned);
+    // 3. The king, and castling (a colour without a king has neither).
+    if (k) n += KingStepCount(s, occupied) + CanCastleShort(s) + CanCastleLong(s);
+  } else if (nrCheckers == 1) {
+    // 1. The free pieces that take the checker or, for a slider's check, block its line.
+    Square c = checkers[0].square;
+    uint64_t targets = squareBit[c];
+    if (checkers[0].step) targets |= betweenBits[__builtin_ctzll(squareBit[k])][__builtin_ctzll(squareBit[c])];
+    for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
+      n += __builtin_popcountll(knightBits[bitSquare[__builtin_ctzll(b)]] & targets);
+    n += SliderMoveCount(s, occupied, targets, pinned);
+    n += PawnMoveCount(pawns & ~pinned, s, empty, enemies, targets);
+    // 2. En passant takes a checking pawn that has just made its double step.
+    Square behind = (Square)(s ? c + 16 : c - 16);
+    if (enPassantSquare[gamePly] == behind) n += __builtin_popcountll(pawnAttackerBits[s][behind] & pawns & ~pinned);
+    // 3. The king.
+    n += KingStepCount(s, occupied);
+  } else {
+    n = KingStepCount(s, occupied);
+  }
+  return n;
 }

@@ -19,3 +19,4 @@ extern uint32_t generatorCalls;  // calls of the full generator
 void ResetGeneratorCounters();
 void GenerateMoves(MoveList &list);
 void GenerateCaptures(MoveList &list, bool pinsKnown = false);
+int CountLegalMoves();

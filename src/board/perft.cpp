@@ -1,5 +1,5 @@
 // Perft: the number of leaves of the legal move tree below the current position, the last
-// ply counted from the length of the move list.
+// ply counted without writing its move list.
 #include "board/perft.h"
 
 #include "board/make_move.h"
@@ -9,13 +9,9 @@
 // Counts the leaves at the given depth (1 or more) with the engine's own generator and
 // make/unmake; the position is unchanged afterwards.
 uint64_t Perft(int depth) {
+  if (depth <= 1) return (uint64_t)CountLegalMoves();
   MoveList list;
   GenerateMoves(list);
-  if (depth <= 1) {
-    uint64_t n = list.count;
-    ReleaseMoveList(list);
-    return n;
-  }
   uint64_t nodes = 0;
   for (int i = 0; i < list.count; i++) {
     MakeMove(list.moves[i]);

@@ -239,6 +239,7 @@ TEST(MoveGen, ColourWithoutAKingAndNoMoves) {
   EXPECT_TRUE(HasNoLegalMove());
   EXPECT_EQ(nrCheckers, 0);
   EXPECT_EQ(FullList(), "");
+  EXPECT_EQ(CountLegalMoves(), 0);
   MoveList captures;
   GenerateCaptures(captures);
   EXPECT_EQ(captures.count, 0);
