@@ -5,7 +5,7 @@
 #include "board/bitboards.h"
 #include "board/move_rules.h"
 
-// The eight line directions in the order the pin pass visits them (diagonal i, then
+// The eight line directions, by the bit of the pin pass's line table (diagonal i, then
 // orthogonal i).
 static constexpr int16_t pinPassSteps[8] = {17, 16, 15, -16, -15, 1, -17, -1};
 static constexpr LineOrder pinPassOrder(pinPassSteps);
@@ -15,9 +15,9 @@ uint64_t pinnedBits;
 static Square pinnedSquares[8];  // squares the last pin pass gave a direction
 static int nrPinned;
 
-// Fills pinDirection for the pieces of the side to move and the checkers of its king. Only the
-// lines on which an enemy slider of the matching kind stands can hold a pin or a check, so only
-// those are walked, in the fixed direction order.
+// Fills pinDirection for the pieces of the side to move and the checkers of its king, the
+// sliders first. Only an enemy slider on a line of its kind through the king can pin or check,
+// so only those are looked at, each with the squares between it and the king.
 void ComputePinsAndChecks() {
   int s = sideToMove;
   int o = s ^ 1;
@@ -38,26 +38,26 @@ void ComputePinsAndChecks() {
   bool knightChecks = (knightBits[k] & pieceBits[o | KNIGHT]) != 0;
   bool pawnChecks = (pawnAttackerBits[o][k] & pieceBits[o | PAWN]) != 0;
   uint64_t occupied = Occupied(), own = colourBits[s];
-  // Only the lines that hold an enemy slider of their kind, in the fixed order.
-  unsigned lines = LinesHolding(pinPassOrder, k, (diagonalBits[k] & diagonal) | (orthogonalBits[k] & straight));
-  for (; lines; lines &= lines - 1) {
-    int j = __builtin_ctz(lines);
-    int slot = pinPassOrder.slot[j];
-    uint64_t line = lineBits[k][slot];
-    uint64_t sliders = line & ((j & 1) == 0 ? diagonal : straight);  // even: a diagonal
-    uint64_t blockers = line & occupied;
-    uint64_t first = NearestBit(blockers, slot);
-    if (first & own) {
-      if (NearestBit(blockers ^ first, slot) & sliders) {
-        Square q = bitSquare[__builtin_ctzll(first)];
-        pinDirection[q] = pinPassSteps[j];
+  // Each enemy slider on a line of its kind through the king: with no piece between them it
+  // checks, with one own piece between them that piece is pinned. Of two sliders on one line the
+  // farther has the nearer between them, so it does neither.
+  uint64_t sliders = (diagonalBits[k] & diagonal) | (orthogonalBits[k] & straight);
+  if (sliders) {
+    int kb = __builtin_ctzll(squareBit[k]);
+    const uint64_t *between = betweenBits[kb];
+    const uint8_t *direction = pinPassOrder.bit[kb];
+    for (; sliders; sliders &= sliders - 1) {
+      int p = __builtin_ctzll(sliders);
+      uint64_t blockers = between[p] & occupied;
+      if (blockers == 0) {
+        if (n < 2) checkers[n] = Checker{bitSquare[p], pinPassSteps[__builtin_ctz(direction[p])]};
+        n++;
+      } else if ((blockers & (blockers - 1)) == 0 && (blockers & own)) {
+        Square q = bitSquare[__builtin_ctzll(blockers)];
+        pinDirection[q] = pinPassSteps[__builtin_ctz(direction[p])];
         pinnedSquares[nrPinned++] = q;
-        pinnedBits |= first;
+        pinnedBits |= blockers;
       }
-    } else if (first & sliders) {
-      Square q = bitSquare[__builtin_ctzll(first)];
-      if (n < 2) checkers[n] = Checker{q, pinPassSteps[j]};
-      n++;
     }
   }
   // Knight and pawn checks are listed in table order, and only looked for when the enemy list

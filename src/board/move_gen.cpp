@@ -333,18 +333,6 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
 // Counting the full list: the same rules applied to square sets, each piece's destinations
 // counted at once.
 
-// The line slot of each line step, by step + 17 (for the pin directions).
-struct StepSlots {
-  int8_t slot[35];
-  constexpr StepSlots() : slot() {
-    for (int i = 0; i < LINE_SLOTS; i++) slot[lineSlotSteps[i] + 17] = (int8_t)i;
-  }
-};
-static constexpr StepSlots stepSlots;
-
-// The squares a pinned piece on a may move to: the line from its king k through a, to the edge.
-static inline uint64_t PinLine(Square k, Square a) { return lineBits[k][stepSlots.slot[pinDirection[a] + 17]]; }
-
 // The squares a slider on bit b reaches along one whole line, the slot `up` raising the bit
 // number and `down` lowering it: the empty squares and the first piece each way. The nearest
 // blocker below is taken as one bit (bit 0 when there is none); subtracting it from the
@@ -384,16 +372,13 @@ static inline int SliderMoveCount(int s, uint64_t occupied, uint64_t allowed, ui
   return n;
 }
 
-// The set one rank forward for colour s.
-static inline uint64_t Forward(uint64_t set, int s) { return s ? set << 8 : set >> 8; }
-
 // The number of pushes, double steps and captures of `enemies` by the pawns of s in `pawns` that
 // land in `allowed`, a promotion counted four times; en passant is counted apart.
 static inline int PawnMoveCount(uint64_t pawns, int s, uint64_t empty, uint64_t enemies, uint64_t allowed) {
   uint64_t single = Forward(pawns, s) & empty;
   uint64_t twice = Forward(single & RankBits(s ? 3 : 6), s) & empty & allowed;
-  uint64_t west = (s ? (pawns & ~FILE_A_BITS) << 7 : (pawns & ~FILE_A_BITS) >> 9) & enemies & allowed;
-  uint64_t east = (s ? (pawns & ~FILE_H_BITS) << 9 : (pawns & ~FILE_H_BITS) >> 7) & enemies & allowed;
+  uint64_t west = PawnAttacksWest(pawns, s) & enemies & allowed;
+  uint64_t east = PawnAttacksEast(pawns, s) & enemies & allowed;
   single &= allowed;
   uint64_t last = RankBits(s ? 8 : 1);
   int n = __builtin_popcountll(single) + __builtin_popcountll(twice) + __builtin_popcountll(west) +

@@ -34,18 +34,40 @@ static bool KingHasMove(int s) {
   return found;
 }
 
-// True when the pawn on a has a push or a capture its pin allows.
-static bool PawnHasMove(Square a, int pin, int s) {
-  if ((pin == 0 || pin == 16 || pin == -16) && board[pawnPushes[s][a][0]] == 0) return true;
-  Square ep = enPassantSquare[gamePly];
-  for (int i = 0; i < 2; i++) {
-    Square g = PawnCaptureTarget(a, i, pin, s);
-    if (g == 0) continue;
-    if (g == ep) {
-      if (EnPassantKeepsKingCovered(a, g, s)) return true;
-    } else if (IsEnemy(board[g], s)) {
-      return true;
+// True when a piece of s other than the king has a move while s is not in check: the rules of
+// the generator applied to square sets, any square left in a set being a move. The free pawns are
+// looked at as one set first, since nearly every position has a push there.
+static bool PieceHasMove(int s) {
+  Square k = kingSquare[s];
+  uint64_t own = colourBits[s], empty = ~Occupied(), enemies = colourBits[s ^ 1];
+  uint64_t pinned = pinnedBits;
+  uint64_t pawns = pieceBits[s | PAWN];
+  // 1. The free pawns: a single push (a double step needs one), or a capture.
+  uint64_t free = pawns & ~pinned;
+  if ((Forward(free, s) & empty) | ((PawnAttacksWest(free, s) | PawnAttacksEast(free, s)) & enemies)) return true;
+  // 2. The free knights, and every slider's first square along the lines its pin allows.
+  for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
+    if (knightBits[bitSquare[__builtin_ctzll(b)]] & ~own) return true;
+  for (int pass = 0; pass < 2; pass++) {
+    const uint64_t *lines = pass == 0 ? diagonalBits : orthogonalBits;
+    for (uint64_t b = pieceBits[s | (pass == 0 ? BISHOP : ROOK)] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+      Square a = bitSquare[__builtin_ctzll(b)];
+      uint64_t next = kingBits[a] & lines[a] & ~own;
+      if (b & (0 - b) & pinned) next &= PinLine(k, a);
+      if (next) return true;
     }
+  }
+  // 3. The pinned pawns along their lines, then en passant.
+  for (uint64_t b = pawns & pinned; b; b &= b - 1) {
+    uint64_t pawn = b & (0 - b);
+    uint64_t to = (Forward(pawn, s) & empty) | ((PawnAttacksWest(pawn, s) | PawnAttacksEast(pawn, s)) & enemies);
+    if (to & PinLine(k, bitSquare[__builtin_ctzll(b)])) return true;
+  }
+  Square ep = enPassantSquare[gamePly];
+  for (uint64_t f = pawnAttackerBits[s][ep] & pawns; f; f &= f - 1) {
+    Square a = bitSquare[__builtin_ctzll(f)];
+    if ((squareBit[a] & pinned) && !(squareBit[ep] & PinLine(k, a))) continue;
+    if (EnPassantKeepsKingCovered(a, ep, s)) return true;
   }
   return false;
 }
@@ -107,33 +129,7 @@ bool HasNoLegalMove() {
   ComputePinsAndChecks();
   int s = sideToMove;
   if (nrCheckers == 0) {
-    for (int i = 0; i < nrPieces[s]; i++) {
-      Square a = pieceList[s][i].square;
-      uint8_t piece = pieceList[s][i].piece;
-      int pin = pinDirection[a];
-      if (piece & PAWN) {
-        if (PawnHasMove(a, pin, s)) return false;
-      } else if (piece & KNIGHT) {
-        if (pin != 0) continue;
-        const Square *targets = knightTargets[a];
-        for (int j = 0; j < 8 && targets[j]; j++) {
-          uint8_t cell = board[targets[j]];
-          if (cell == 0 || (cell & 1) != s) return false;
-        }
-      } else if (piece & KING) {
-        continue;  // the king's squares cost attack tests: looked at last
-      } else {
-        for (int pass = 0; pass < 2; pass++) {
-          if (!(piece & (pass == 0 ? (BISHOP | QUEEN) : (ROOK | QUEEN)))) continue;
-          const int16_t *steps = pass == 0 ? diagonalSteps : orthogonalSteps;
-          for (int j = 0; j < 4; j++) {
-            if (!AllowedByPin(pin, steps[j])) continue;
-            uint8_t cell = board[a + steps[j]];
-            if (cell == 0 || IsEnemy(cell, s)) return false;
-          }
-        }
-      }
-    }
+    if (PieceHasMove(s)) return false;
     return !KingHasMove(s);
   }
   if (nrCheckers == 1) {

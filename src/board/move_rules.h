@@ -17,6 +17,15 @@ static constexpr int diagonalSlots[4] = {LineSlot(17), LineSlot(15), LineSlot(-1
 static constexpr int orthogonalSlots[4] = {LineSlot(16), LineSlot(-16), LineSlot(1), LineSlot(-1)};
 
 // types
+// The line slot of each line step, by step + 17 (for the pin directions).
+struct StepSlots {
+  int8_t slot[35];
+  constexpr StepSlots() : slot() {
+    for (int i = 0; i < LINE_SLOTS; i++) slot[lineSlotSteps[i] + 17] = (int8_t)i;
+  }
+};
+static constexpr StepSlots stepSlots;
+
 // The bit, in one direction order, of the line from square index a to square index t (a1 = 0,
 // h8 = 63), 0 when they share no line; and the line slot of each direction in that order.
 struct LineOrder {
@@ -119,4 +128,19 @@ static inline bool CanCastleLong(int s) {
   if (board[d] != 0 || board[c] != 0 || board[b] != 0) return false;
   uint64_t occupied = Occupied();
   return !IsAttackedThrough(d, s ^ 1, occupied) && !IsAttackedThrough(c, s ^ 1, occupied);
+}
+
+// The squares a pinned piece on a may move to: the line from its king k through a, to the edge.
+static inline uint64_t PinLine(Square k, Square a) { return lineBits[k][stepSlots.slot[pinDirection[a] + 17]]; }
+
+// The set one rank forward for colour s.
+static inline uint64_t Forward(uint64_t set, int s) { return s ? set << 8 : set >> 8; }
+
+// The squares the pawns of colour s in `pawns` attack towards the a-file and towards the h-file.
+static inline uint64_t PawnAttacksWest(uint64_t pawns, int s) {
+  return s ? (pawns & ~FILE_A_BITS) << 7 : (pawns & ~FILE_A_BITS) >> 9;
+}
+
+static inline uint64_t PawnAttacksEast(uint64_t pawns, int s) {
+  return s ? (pawns & ~FILE_H_BITS) << 9 : (pawns & ~FILE_H_BITS) >> 7;
 }
