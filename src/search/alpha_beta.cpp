@@ -16,12 +16,10 @@ struct NodeState {
 };
 
 static inline void MarkQuiescenceMove(PathMove *head) {
-  if (head) head->mark = MARK_SHOWN;
+  if (head) head->marked = true;
 }
 
-static inline void UnmarkQuiescenceMove(PathMove *head) {
-  if (head->mark == MARK_SHOWN) head->mark = MARK_REMOVED;
-}
+static inline void UnmarkQuiescenceMove(PathMove *head) { head->marked = false; }
 
 // A position is drawn after 100 plies without a pawn move or capture, or when the same
 // position with the same side to move occurred since the last such move.

@@ -31,7 +31,7 @@ void SetPathMove(PathMove *node, const Move &move) {
   node->move = move;
   node->mover = board[move.from];
   node->side = sideToMove;
-  node->mark = MARK_NONE;
+  node->marked = false;
 }
 
 // A node holding a move of the side to move, in the position before the move.
@@ -41,15 +41,15 @@ PathMove *NewPathMoveFor(const Move &move) {
   return node;
 }
 
-// Writes a node's text as it reads in the position the move was made from, mark included.
+// Writes a node's text as it reads in the position the move was made from, mark included: the
+// '.' goes in front of the seven columns (". e2-e4"), or for a pawn's promotion into its leading
+// blank (".e7xd8q"), so that the promotion letter stays in the text.
 void WritePathMoveText(const PathMove *node, char text[8]) {
   WriteMoveTextOf(node->move, node->mover, node->side, text);
-  if (node->mark == MARK_SHOWN) {
+  if (!node->marked) return;
+  if (!(node->move.promotion && text[0] == ' '))
     for (int i = 6; i >= 1; i--) text[i] = text[i - 1];
-    text[0] = '.';
-  } else if (node->mark == MARK_REMOVED) {
-    text[6] = ' ';
-  }
+  text[0] = '.';
 }
 
 // Releases a node and the whole line behind it.

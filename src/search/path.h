@@ -7,15 +7,6 @@
 
 #include "board/board.h"
 
-// constants
-// How a node's text shows the quiescence mark: the mark puts a '.' in front and pushes the
-// promotion letter out of the seven columns; once removed, the letter stays a blank.
-enum PathMark : uint8_t {
-  MARK_NONE,     // the move's own text
-  MARK_SHOWN,    // ".e7xd8" for " e7xd8q"
-  MARK_REMOVED,  // " e7xd8 " for " e7xd8q"
-};
-
 // types
 // A move of a line keeps what its text depends on, the mover and the side to move before the
 // move; the text itself is written only when the line is printed.
@@ -23,7 +14,7 @@ struct PathMove {
   Move move;
   uint8_t mover;    // piece on the move's square of departure before the move
   uint8_t side;     // side to move before the move
-  PathMark mark;
+  bool marked;      // found by the quiescence search: its text gets a '.' in front
   PathMove *next;   // rest of the line, or null
 };
 

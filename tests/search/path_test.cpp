@@ -13,7 +13,7 @@
 struct PathTextCase {
   const char *from, *to;
   Piece promotion;
-  PathMark mark;
+  bool marked;
   const char *text;
 };
 
@@ -22,13 +22,13 @@ struct PathTextCase {
 TEST(PathText, ReadsAsInThePositionOfItsMoveWithItsMark) {
   const char *fen = "3r1k2/4P3/8/8/8/8/6N1/R3K2R w KQ - 0 1";
   const PathTextCase cases[] = {
-      {"e7", "d8", KNIGHT, MARK_REMOVED, " e7xd8 "},
-      {"f8", "e7", 0, MARK_SHOWN, ". f8-e7"},
-      {"g2", "f4", 0, MARK_NONE, " g2-f4 "},
-      {"e7", "f6", 0, MARK_NONE, " e7-f6 "},
-      {"e1", "g1", 0, MARK_SHOWN, ".  0-0 "},
-      {"f6", "e7", 0, MARK_REMOVED, " f6-e7 "},
-      {"a1", "a7", 0, MARK_NONE, " a1-a7 "},
+      {"e7", "d8", KNIGHT, true, ".e7xd8n"},
+      {"f8", "e7", 0, true, ". f8-e7"},
+      {"g2", "f4", 0, false, " g2-f4 "},
+      {"e7", "f6", 0, false, " e7-f6 "},
+      {"e1", "g1", 0, true, ".  0-0 "},
+      {"f6", "e7", 0, false, " f6-e7 "},
+      {"a1", "a7", 0, false, " a1-a7 "},
   };
   InitBoardForTests();
   SetUpPosition(fen);
@@ -39,7 +39,7 @@ TEST(PathText, ReadsAsInThePositionOfItsMoveWithItsMark) {
     Move move = FindMove(c.from, c.to, c.promotion);
     ASSERT_NE(move.from, 0) << c.from << c.to;
     nodes[n] = NewPathMoveFor(move);
-    nodes[n]->mark = c.mark;
+    nodes[n]->marked = c.marked;
     n++;
     MakeMove(move);
   }
