@@ -114,43 +114,46 @@ void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
   }
 }
 
-static inline int CompareRanked(const OrderedMove &x, const OrderedMove &y) {
-  uint32_t rx = (uint32_t)(x.key >> 32), ry = (uint32_t)(y.key >> 32);
-  if (rx != ry) return rx > ry ? -1 : 1;
-  int c = sideToMove;
-  uint16_t hx = historyTable[c][x.move.from][x.move.to], hy = historyTable[c][y.move.from][y.move.to];
-  if (hx != hy) return hx > hy ? -1 : 1;
-  uint32_t gx = (uint32_t)x.key, gy = (uint32_t)y.key;
-  if (gx != gy) return gx > gy ? -1 : 1;
-  return 0;
+// The number that orders a move of a heap whose keys lack the history counts: the key with the
+// live count in bits 16-31, so that the larger number goes first, as CompareMoves would have it.
+static inline uint64_t LiveOrder(const OrderedMove &x, const uint16_t *history) {
+  return x.key | (uint64_t)history[x.move.from * SQUARE_TABLE + x.move.to] << 16;
 }
 
-// -1 when x goes before y under keys that hold the history counts.
-static inline int CompareKeys(const OrderedMove &x, const OrderedMove &y) {
-  return x.key > y.key ? -1 : x.key < y.key ? 1 : 0;
-}
+// The number that orders a move whose key holds its history count.
+static inline uint64_t KeyOrder(const OrderedMove &x, const uint16_t *) { return x.key; }
 
-// Restores the heap below `start` within list[0..last]: the move that goes first rises.
-template <int (*Compare)(const OrderedMove &, const OrderedMove &)>
+// Restores the heap below `start` within list[0..last]: the move that goes first rises. The
+// better child is taken without a branch; of two equal children the left one rises.
+template <uint64_t (*Order)(const OrderedMove &, const uint16_t *)>
 static inline void Sift(OrderedMove *list, int start, int last) {
-  OrderedMove saved = list[start];
+  const uint16_t *history = &historyTable[sideToMove][0][0];
+  OrderedMove saved;
+  memcpy(&saved, &list[start], sizeof saved);  // whole, padding included: two loads, not four
+  uint64_t own = Order(saved, history);
   int i = start;
   for (;;) {
     int g = 2 * i + 1;
     if (g > last) break;
-    if (g < last && Compare(list[g + 1], list[g]) == -1) g++;
-    if (Compare(list[g], saved) != -1) break;
-    list[i] = list[g];
+    uint64_t left = Order(list[g], history);
+    if (g < last) {
+      uint64_t right = Order(list[g + 1], history);
+      bool takeRight = right > left;
+      g += takeRight;
+      left = takeRight ? right : left;
+    }
+    if (left <= own) break;
+    memcpy(&list[i], &list[g], sizeof saved);
     i = g;
   }
-  list[i] = saved;
+  memcpy(&list[i], &saved, sizeof saved);
 }
 
 // The comparison of two ranked moves gives what CompareMoves gives for them.
-void SiftDown(OrderedMove *list, int start, int last) { Sift<CompareRanked>(list, start, last); }
+void SiftDown(OrderedMove *list, int start, int last) { Sift<LiveOrder>(list, start, last); }
 
 // The same sift for moves ranked with their history counts in the key.
-void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<CompareKeys>(list, start, last); }
+void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<KeyOrder>(list, start, last); }
 
 // Turns n ranked moves into the heap the tree hands its moves out from; byKey when RankMoves put
 // the history counts into the keys. The top is left for the first PopBestMove to sift.
