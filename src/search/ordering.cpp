@@ -74,38 +74,19 @@ void SortRootMoves(Move *list, int n) {
   }
 }
 
-// Type order of a piece code: 0 none, pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6. Both
-// moves of a comparison belong to one side, so this order is the order of their codes.
-struct TypeRanks {
-  uint8_t rank[256];
-  constexpr TypeRanks() : rank() {
-    for (int code = 1; code < 256; code++)
-      for (int t = 1; t <= 6; t++)
-        if (code & (1 << t)) {
-          rank[code] = (uint8_t)t;
-          break;
-        }
-  }
-};
-static constexpr TypeRanks typeRanks;
-
 // Fills each move's key, so that comparing two ranked moves gives what CompareMoves gives for
-// them in this position. The piece-square values are a few hundred at most, so the biased gain
-// fits its 16 bits. Every mover is a piece, so its piece-square row exists.
+// them in this position; the rank half comes from the piece codes' rank terms. The piece-square
+// values are a few hundred at most, so the biased gain fits its 16 bits. Every mover is a piece,
+// so its piece-square row exists.
 void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
   const uint16_t *history = &historyTable[sideToMove][0][0];
   Square recapture = lastMoveTo;
   for (int i = 0; i < n; i++) {
     const Move &m = moves[i];
     uint8_t mover = board[m.from];
-    uint32_t rank = 7u - typeRanks.rank[mover];
-    if (m.to == recapture) {
-      rank |= 1u << 31;  // recaptures go first and then rank by the mover alone
-    } else {
-      uint32_t balance = (uint32_t)(pieceValue[m.captured] - pieceValue[mover] + 65536);
-      rank |= (uint32_t)typeRanks.rank[m.promotion] << 28 | (uint32_t)typeRanks.rank[m.captured] << 25 |
-              balance << 3;
-    }
+    const PieceRankTerms &own = pieceRankTerms[mover];
+    uint32_t rank = pieceRankTerms[m.captured].victim + pieceRankTerms[m.promotion].promotion - own.mover;
+    if (m.to == recapture) rank = own.recapture;  // recaptures go first and then rank by the mover alone
     const int16_t *row = pieceSquares[mover];
     uint32_t low = (uint32_t)(row[m.to] - row[m.from] + 32768) & 0xFFFF;
     if (withHistory) low |= (uint32_t)history[m.from * SQUARE_TABLE + m.to] << 16;
