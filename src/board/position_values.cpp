@@ -6,6 +6,7 @@ int16_t evalTable[2][6][SQUARE_TABLE];
 int16_t *pieceSquares[128];
 int32_t captureBonus = 30;
 int32_t castlingIncentive = 80;
+PieceRankTerms pieceRankTerms[128];
 
 // Points the row of each of the twelve piece codes at its colour's table of its type.
 void LinkPieceSquareRows() {
@@ -14,5 +15,21 @@ void LinkPieceSquareRows() {
     int bit = 2 << type;
     pieceSquares[bit] = evalTable[0][type];
     pieceSquares[bit | 1] = evalTable[1][type];
+  }
+}
+
+// Derives each piece code's rank terms from pieceValue; the type rank of a code is the number of
+// its type bit (pawn 1 .. king 6), 0 for no piece.
+void SetPieceRankTerms() {
+  for (int code = 0; code < 128; code++) {
+    uint32_t rank = 0;
+    for (int t = 1; t <= 6 && !rank; t++)
+      if (code & (1 << t)) rank = (uint32_t)t;
+    uint32_t value = (uint32_t)(int32_t)pieceValue[code];
+    PieceRankTerms &terms = pieceRankTerms[code];
+    terms.victim = rank << 25 | (value + 65536u) << 3;
+    terms.promotion = rank << 28;
+    terms.mover = (value << 3) - (7u - rank);
+    terms.recapture = 1u << 31 | (7u - rank);
   }
 }

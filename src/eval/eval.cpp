@@ -69,7 +69,8 @@ void TakePieceValues() {
 }
 
 // Fills pieceValue for the current phase from the evaluation's values; both colours of a type
-// share a value. Also takes over the castling incentive of the settings.
+// share a value. Also refreshes the move ordering's rank terms and takes over the castling
+// incentive of the settings.
 void SetPieceValues() {
   halfPawn = middlePieceValue[0] / 2;
   memset(pieceValue, 0, sizeof pieceValue);
@@ -80,6 +81,7 @@ void SetPieceValues() {
     if (codes[i] == BISHOP && bishopPairBonus) v += halfPawn;
     pieceValue[codes[i]] = pieceValue[codes[i] | 1] = (int16_t)v;
   }
+  SetPieceRankTerms();
   castlingIncentive = castlingIncentiveValue;
 }
 

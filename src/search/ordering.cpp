@@ -74,38 +74,19 @@ void SortRootMoves(Move *list, int n) {
   }
 }
 
-// Type order of a piece code: 0 none, pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6. Both
-// moves of a comparison belong to one side, so this order is the order of their codes.
-struct TypeRanks {
-  uint8_t rank[256];
-  constexpr TypeRanks() : rank() {
-    for (int code = 1; code < 256; code++)
-      for (int t = 1; t <= 6; t++)
-        if (code & (1 << t)) {
-          rank[code] = (uint8_t)t;
-          break;
-        }
-  }
-};
-static constexpr TypeRanks typeRanks;
-
 // Fills each move's key, so that comparing two ranked moves gives what CompareMoves gives for
-// them in this position. The piece-square values are a few hundred at most, so the biased gain
-// fits its 16 bits. Every mover is a piece, so its piece-square row exists.
+// them in this position; the rank half comes from the piece codes' rank terms. The piece-square
+// values are a few hundred at most, so the biased gain fits its 16 bits. Every mover is a piece,
+// so its piece-square row exists.
 void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
   const uint16_t *history = &historyTable[sideToMove][0][0];
   Square recapture = lastMoveTo;
   for (int i = 0; i < n; i++) {
     const Move &m = moves[i];
     uint8_t mover = board[m.from];
-    uint32_t rank = 7u - typeRanks.rank[mover];
-    if (m.to == recapture) {
-      rank |= 1u << 31;  // recaptures go first and then rank by the mover alone
-    } else {
-      uint32_t balance = (uint32_t)(pieceValue[m.captured] - pieceValue[mover] + 65536);
-      rank |= (uint32_t)typeRanks.rank[m.promotion] << 28 | (uint32_t)typeRanks.rank[m.captured] << 25 |
-              balance << 3;
-    }
+    const PieceRankTerms &own = pieceRankTerms[mover];
+    uint32_t rank = pieceRankTerms[m.captured].victim + pieceRankTerms[m.promotion].promotion - own.mover;
+    if (m.to == recapture) rank = own.recapture;  // recaptures go first and then rank by the mover alone
     const int16_t *row = pieceSquares[mover];
     uint32_t low = (uint32_t)(row[m.to] - row[m.from] + 32768) & 0xFFFF;
     if (withHistory) low |= (uint32_t)history[m.from * SQUARE_TABLE + m.to] << 16;
@@ -114,43 +95,46 @@ void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory) {
   }
 }
 
-static inline int CompareRanked(const OrderedMove &x, const OrderedMove &y) {
-  uint32_t rx = (uint32_t)(x.key >> 32), ry = (uint32_t)(y.key >> 32);
-  if (rx != ry) return rx > ry ? -1 : 1;
-  int c = sideToMove;
-  uint16_t hx = historyTable[c][x.move.from][x.move.to], hy = historyTable[c][y.move.from][y.move.to];
-  if (hx != hy) return hx > hy ? -1 : 1;
-  uint32_t gx = (uint32_t)x.key, gy = (uint32_t)y.key;
-  if (gx != gy) return gx > gy ? -1 : 1;
-  return 0;
+// The number that orders a move of a heap whose keys lack the history counts: the key with the
+// live count in bits 16-31, so that the larger number goes first, as CompareMoves would have it.
+static inline uint64_t LiveOrder(const OrderedMove &x, const uint16_t *history) {
+  return x.key | (uint64_t)history[x.move.from * SQUARE_TABLE + x.move.to] << 16;
 }
 
-// -1 when x goes before y under keys that hold the history counts.
-static inline int CompareKeys(const OrderedMove &x, const OrderedMove &y) {
-  return x.key > y.key ? -1 : x.key < y.key ? 1 : 0;
-}
+// The number that orders a move whose key holds its history count.
+static inline uint64_t KeyOrder(const OrderedMove &x, const uint16_t *) { return x.key; }
 
-// Restores the heap below `start` within list[0..last]: the move that goes first rises.
-template <int (*Compare)(const OrderedMove &, const OrderedMove &)>
+// Restores the heap below `start` within list[0..last]: the move that goes first rises. The
+// better child is taken without a branch; of two equal children the left one rises.
+template <uint64_t (*Order)(const OrderedMove &, const uint16_t *)>
 static inline void Sift(OrderedMove *list, int start, int last) {
-  OrderedMove saved = list[start];
+  const uint16_t *history = &historyTable[sideToMove][0][0];
+  OrderedMove saved;
+  memcpy(&saved, &list[start], sizeof saved);  // whole, padding included: two loads, not four
+  uint64_t own = Order(saved, history);
   int i = start;
   for (;;) {
     int g = 2 * i + 1;
     if (g > last) break;
-    if (g < last && Compare(list[g + 1], list[g]) == -1) g++;
-    if (Compare(list[g], saved) != -1) break;
-    list[i] = list[g];
+    uint64_t left = Order(list[g], history);
+    if (g < last) {
+      uint64_t right = Order(list[g + 1], history);
+      bool takeRight = right > left;
+      g += takeRight;
+      left = takeRight ? right : left;
+    }
+    if (left <= own) break;
+    memcpy(&list[i], &list[g], sizeof saved);
     i = g;
   }
-  list[i] = saved;
+  memcpy(&list[i], &saved, sizeof saved);
 }
 
 // The comparison of two ranked moves gives what CompareMoves gives for them.
-void SiftDown(OrderedMove *list, int start, int last) { Sift<CompareRanked>(list, start, last); }
+void SiftDown(OrderedMove *list, int start, int last) { Sift<LiveOrder>(list, start, last); }
 
 // The same sift for moves ranked with their history counts in the key.
-void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<CompareKeys>(list, start, last); }
+void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<KeyOrder>(list, start, last); }
 
 // Turns n ranked moves into the heap the tree hands its moves out from; byKey when RankMoves put
 // the history counts into the keys. The top is left for the first PopBestMove to sift.

@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "eval/eval.h"
 #include "search/ordering.h"
 #include "support.h"
 
@@ -154,6 +155,45 @@ TEST(Ordering, TreeHeapsHandOutMovesInTheRootSortsOrderOverSmallTrees) {
     EXPECT_GT(w.nodes, 100) << c.fen;
     EXPECT_EQ(moveListsAllocated, 0) << c.fen;
   }
+}
+
+TEST(Ordering, TreeHeapsFollowThePieceValuesAsTheyChange) {
+  // The keys take the exchange balance from terms set with the piece values, the root sort from
+  // pieceValue itself: each value state must give both the same order. The knight worth more
+  // than the bishop, and the bishop pair bonus gone, turn round which minor piece's capture of
+  // a pawn goes first.
+  struct Case {
+    const char *what;
+    int endgame, bishopPair;
+    int32_t knight;  // middle-game knight value, 0 to keep the settings' value
+  };
+  static const Case cases[] = {
+      {"middle game, bishop pair", 0, 1, 0},
+      {"middle game, no bishop pair", 0, 0, 0},
+      {"middle game, dear knight", 0, 1, 520},
+      {"endgame, no bishop pair", 1, 0, 0},
+  };
+  static const char *const fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+  };
+  for (const Case &c : cases) {
+    for (const char *fen : fens) {
+      InitBoardForTests();
+      endgameFlag = c.endgame;
+      bishopPairBonus = c.bishopPair;
+      if (c.knight) middlePieceValue[1] = c.knight;
+      SetPieceValues();
+      SetUpPositionWithTables(fen);
+      FillHistory(20240518);
+      OrderWalk w;
+      w.fen = fen;
+      VisitOrderTree(w, 1);
+      EXPECT_EQ(w.failures, 0) << c.what << ", " << fen;
+      EXPECT_EQ(moveListsAllocated, 0) << c.what << ", " << fen;
+    }
+  }
+  ResetEvalState();  // the phase, the bonus and the settings' values again for later tests
 }
 
 TEST(Ordering, RecapturesGoFirstCheapestRecapturerFirst) {
