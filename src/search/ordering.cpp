@@ -130,29 +130,24 @@ static inline void Sift(OrderedMove *list, int start, int last) {
   memcpy(&list[i], &saved, sizeof saved);
 }
 
-// The comparison of two ranked moves gives what CompareMoves gives for them.
-void SiftDown(OrderedMove *list, int start, int last) { Sift<LiveOrder>(list, start, last); }
-
-// The same sift for moves ranked with their history counts in the key.
-void SiftDownByKey(OrderedMove *list, int start, int last) { Sift<KeyOrder>(list, start, last); }
+// The sift of a heap: by the key alone when it holds the history counts, else with the live
+// counts, which orders two moves as CompareMoves does.
+static inline void SiftHeap(OrderedMove *list, int start, int last, bool byKey) {
+  if (byKey) Sift<KeyOrder>(list, start, last);
+  else Sift<LiveOrder>(list, start, last);
+}
 
 // Turns n ranked moves into the heap the tree hands its moves out from; byKey when RankMoves put
 // the history counts into the keys. The top is left for the first PopBestMove to sift.
 void BuildMoveHeap(OrderedMove *moves, int n, bool byKey) {
-  for (int k = n / 2 - 1; k >= 1; k--) {
-    if (byKey) SiftDownByKey(moves, k, n - 1);
-    else SiftDown(moves, k, n - 1);
-  }
+  for (int k = n / 2 - 1; k >= 1; k--) SiftHeap(moves, k, n - 1, byKey);
 }
 
 // Takes the best of the `remaining` moves of a heap that BuildMoveHeap made (with the same
 // byKey) and counts it off; call it while remaining is above 0.
 Move PopBestMove(OrderedMove *moves, int &remaining, bool byKey) {
   int last = remaining - 1;
-  if (last > 0) {
-    if (byKey) SiftDownByKey(moves, 0, last);
-    else SiftDown(moves, 0, last);
-  }
+  if (last > 0) SiftHeap(moves, 0, last, byKey);
   Move m = moves[0].move;
   if (last > 0) moves[0] = moves[last];
   remaining = last;

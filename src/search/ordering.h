@@ -27,7 +27,5 @@ void ClearHistory();
 void AddHistory(const Move &move, int depth);
 void SortRootMoves(Move *list, int n);
 void RankMoves(const Move *moves, int n, OrderedMove *out, bool withHistory);
-void SiftDown(OrderedMove *list, int start, int last);
-void SiftDownByKey(OrderedMove *list, int start, int last);
 void BuildMoveHeap(OrderedMove *moves, int n, bool byKey);
 Move PopBestMove(OrderedMove *moves, int &remaining, bool byKey);
