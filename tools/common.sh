@@ -105,3 +105,19 @@ stop_group() {
     kill -KILL -- "-$1" 2>/dev/null
   fi
 }
+
+# require_match_tools OPPONENT: the built engine, and xboard, Xvfb and python3 (the match
+# report), with fairymax when it is the opponent; installed when missing.
+require_match_tools() {
+  [ -x "$MORVALA_BIN" ] || setup_error "$MORVALA_BIN not found (run 'make' first, or set MORVALA_BUILD_DIR)"
+  local wanted=(/usr/games/xboard=xboard /usr/bin/Xvfb=xvfb /usr/bin/python3=python3)
+  [ "$1" = /usr/games/fairymax ] && wanted+=(/usr/games/fairymax=fairymax)
+  install_missing "${wanted[@]}" || setup_error "cannot install ${wanted[*]}"
+}
+
+# clock_seconds MINUTES[:SECONDS]: the clock of a time control in seconds.
+clock_seconds() {
+  local secs=$((10#${1%%:*} * 60))
+  [[ $1 == *:* ]] && secs=$((secs + 10#${1#*:}))
+  echo "$secs"
+}

@@ -33,14 +33,10 @@ read -r tc_moves tc_time extra <<<"$TIMECONTROL"
 [[ ${tc_moves:-} =~ ^[1-9][0-9]*$ && ${tc_time:-} =~ ^[0-9]+(:[0-5][0-9])?$ && -z ${extra:-} ]] ||
   setup_error "TIMECONTROL must look like '40 0:30' or '40 1', not '$TIMECONTROL'"
 [[ $RESULTS != *[[:space:]]* ]] || setup_error "SCENARIO_DIR must not contain blanks"
-[ -x "$MORVALA_BIN" ] || setup_error "$MORVALA_BIN not found (run 'make' first, or set MORVALA_BUILD_DIR)"
-wanted=(/usr/games/xboard=xboard /usr/bin/Xvfb=xvfb /usr/bin/python3=python3)
-[ "$OPPONENT" = /usr/games/fairymax ] && wanted+=(/usr/games/fairymax=fairymax)
-install_missing "${wanted[@]}" || setup_error "cannot install ${wanted[*]}"
+require_match_tools "$OPPONENT"
 
 # The longest a game may take: every side's controls up to the move limit, plus slack.
-tc_secs=$((10#${tc_time%%:*} * 60))
-[[ $tc_time == *:* ]] && tc_secs=$((tc_secs + 10#${tc_time#*:}))
+tc_secs=$(clock_seconds "$tc_time")
 game_limit=$((2 * (MAX_MOVES + tc_moves - 1) / tc_moves * tc_secs + 60))
 
 # The positions: both sides may castle; Black to move with White's a-pawn on a2 (where xboard's

@@ -80,15 +80,11 @@ if [ -n "$OPENINGS" ]; then
   [ "$nr_openings" -gt 0 ] || setup_error "no games (no [Event tags) in $OPENINGS"
 fi
 
-[ -x "$MORVALA_BIN" ] || setup_error "$MORVALA_BIN not found (run 'make' first, or set MORVALA_BUILD_DIR)"
-wanted=(/usr/games/xboard=xboard /usr/bin/Xvfb=xvfb /usr/bin/python3=python3)
-[ "$OPPONENT" = /usr/games/fairymax ] && wanted+=(/usr/games/fairymax=fairymax)
-install_missing "${wanted[@]}" || setup_error "cannot install ${wanted[*]}"
+require_match_tools "$OPPONENT"
 
 # Time control: xboard's -mps/-tc, or -inc for an incremental one; and from it the longest a
 # game can last when every game goes to the move limit.
-tc_secs=$((10#${tc_time%%:*} * 60))
-[[ $tc_time == *:* ]] && tc_secs=$((tc_secs + 10#${tc_time#*:}))
+tc_secs=$(clock_seconds "$tc_time")
 if [ -n "$st_secs" ]; then
   tc_args=(-searchTime "$((st_secs / 60)):$(printf %02d $((st_secs % 60)))")  # minutes:seconds
   side_secs=$((MAX_MOVES * (st_secs + 1)))
