@@ -33,10 +33,11 @@ void ComputePinsAndChecks() {
     nrCheckers = 0;
     return;
   }
-  uint64_t diagonal = pieceBits[o | BISHOP] | pieceBits[o | QUEEN];
-  uint64_t straight = pieceBits[o | ROOK] | pieceBits[o | QUEEN];
-  bool knightChecks = (knightBits[k] & pieceBits[o | KNIGHT]) != 0;
-  bool pawnChecks = (pawnAttackerBits[o][k] & pieceBits[o | PAWN]) != 0;
+  const uint64_t *enemy = pieceBits + o;  // enemy[KNIGHT]: the knights of o (the colour is the low bit)
+  uint64_t diagonal = enemy[BISHOP] | enemy[QUEEN];
+  uint64_t straight = enemy[ROOK] | enemy[QUEEN];
+  bool knightChecks = (knightBits[k] & enemy[KNIGHT]) != 0;
+  bool pawnChecks = (pawnAttackerBits[o][k] & enemy[PAWN]) != 0;
   uint64_t occupied = Occupied(), own = colourBits[s];
   // Each enemy slider on a line of its kind through the king: with no piece between them it
   // checks, with one own piece between them that piece is pinned. Of two sliders on one line the

@@ -11,6 +11,8 @@
 
 // The no-legal-move test: the rules of the generators, stopping at the first move found.
 
+static bool NoLegalMoveByTheRules(int s);
+
 // True when the king of s has a step to a square not attacked (the king's own square left out of
 // the lines it could block), or a castling move when not in check.
 static bool KingHasMove(int s) {
@@ -124,10 +126,22 @@ static bool CheckCanBeBlocked(Square c, int t, int s) {
   return false;
 }
 
+// True when the side to move has no legal move, the pin pass having run on this position: the
+// free pawns' single pushes first, which nearly every position has, then the full rules.
+bool HasNoLegalMoveWithPinsKnown() {
+  int s = sideToMove;
+  if (nrCheckers == 0 && (Forward(pieceBits[s + PAWN] & ~pinnedBits, s) & ~Occupied())) return false;
+  return NoLegalMoveByTheRules(s);
+}
+
 // True when the side to move has no legal move; leaves the pin and check tables filled.
 bool HasNoLegalMove() {
   ComputePinsAndChecks();
-  int s = sideToMove;
+  return NoLegalMoveByTheRules(sideToMove);
+}
+
+// The no-legal-move test of s by the rules, the pin pass having run.
+static bool NoLegalMoveByTheRules(int s) {
   if (nrCheckers == 0) {
     if (PieceHasMove(s)) return false;
     return !KingHasMove(s);

@@ -7,5 +7,6 @@
 
 // operations
 bool HasNoLegalMove();
+bool HasNoLegalMoveWithPinsKnown();
 bool IsLegalMove(const Move &move);
 const char *PositionFault();

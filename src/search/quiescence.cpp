@@ -16,9 +16,11 @@ static inline void AdoptTableBound(int16_t &e, int16_t ttScore, uint8_t ttFlag) 
 // recognised, in check there is no standing pat. A draft of -2 asks for the probe to be made
 // here, -1 says the caller's probe missed.
 int16_t StandPatScore(int8_t ttDraft, int16_t ttScore, uint8_t ttFlag, uint32_t ttSize) {
-  // The no-legal-move test does not depend on the probe; running it first gives the table slot,
-  // prefetched when the move was made, time to arrive.
-  bool noMove = HasNoLegalMove();
+  // The pin pass and the no-legal-move test do not depend on the probe; running them first gives
+  // the table slot, prefetched when the move was made, time to arrive. The captures' generator
+  // takes the pins from this pass.
+  ComputePinsAndChecks();
+  bool noMove = HasNoLegalMoveWithPinsKnown();
   if (ttDraft == -2) {
     ProbeResult r;
     if (transpo && ProbeTable(r, RootDistance())) {
@@ -56,7 +58,7 @@ int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, in
   int16_t best = sp;
   // Step 3. The moves that change the material, or every evasion.
   MoveList list;
-  GenerateCaptures(list, true);  // the stand-pat score's no-legal-move test ran the pin pass here
+  GenerateCaptures(list, true);  // the stand-pat score ran the pin pass here
   if (list.count == 0) return LeafScore(path, sp);
   if (transpo) PrefetchChildren(list);
   interiorNodes++;
