@@ -9,14 +9,12 @@
 #include "board/move_text.h"
 #include "board/position_values.h"
 
-static inline int T(uint8_t piece, Square square) {
-  const int16_t *row = pieceSquares[piece];
-  return row ? row[square] : 0;
-}
+// Every code that reaches these two is one of the twelve pieces (a legal move's mover, victim
+// or promotion piece, or a castling rook), so its rows are never null.
+static inline int T(uint8_t piece, Square square) { return pieceSquares[piece][square]; }
 
 static inline void XorPieceKey(HashKey &k, uint8_t piece, Square square) {
-  const HashKey *row = pieceKeys[piece];
-  if (row) XorKey(k, row[square]);
+  XorKey(k, pieceKeys[piece][square]);
 }
 
 // Takes the victim on square v out of colour o's list: the last entry fills its place.
@@ -140,10 +138,8 @@ void MakeMove(const Move &m) {
 
   // Step 3. The mover leaves its square.
   pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.to) - T(x, m.from));
-  if (const HashKey *row = pieceKeys[x]) {
-    XorKey(k, row[m.from]);
-    XorKey(k, row[m.to]);
-  }
+  XorPieceKey(k, x, m.from);
+  XorPieceKey(k, x, m.to);
 
   // Step 4. The king square, then the rights lost through the corner squares or a king move.
   if (x & KING) kingSquare[s] = m.to;
