@@ -42,17 +42,33 @@ static inline void MoveRook(int s, Square from, Square to) {
   pieceListIndex[from] = 0;
 }
 
-// The castling rights after move m of piece x (colour s): a right goes when its corner square is
-// left or entered, or when its king moves. Each lost right takes its key out of k.
-static inline uint8_t RightsAfterMove(uint8_t rights, const Move &m, uint8_t x, int s, HashKey &k) {
+// The rights a move gives up: those of a corner square it leaves or enters, by square, and
+// both of its colour's rights when a king moves, by piece code.
+struct CastlingLosses {
+  uint8_t bySquare[SQUARE_TABLE];
+  uint8_t byPiece[128];
+};
+
+// Fills the loss table at compile time.
+static constexpr CastlingLosses BuildCastlingLosses() {
+  CastlingLosses t{};
+  t.bySquare[H1] = CASTLE_WHITE_SHORT;
+  t.bySquare[A1] = CASTLE_WHITE_LONG;
+  t.bySquare[H8] = CASTLE_BLACK_SHORT;
+  t.bySquare[A8] = CASTLE_BLACK_LONG;
+  t.byPiece[KING | WHITE] = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG;
+  t.byPiece[KING | BLACK] = CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+  return t;
+}
+
+static constexpr CastlingLosses castlingLosses = BuildCastlingLosses();
+
+// The castling rights after move m of piece x: a right goes when its corner square is left or
+// entered, or when its king moves. Each lost right takes its key out of k.
+static inline uint8_t RightsAfterMove(uint8_t rights, const Move &m, uint8_t x, HashKey &k) {
   if (!rights) return rights;
-  uint8_t lost = 0;
-  if (m.from == H1 || m.to == H1) lost |= CASTLE_WHITE_SHORT;
-  if (m.from == A1 || m.to == A1) lost |= CASTLE_WHITE_LONG;
-  if (m.from == H8 || m.to == H8) lost |= CASTLE_BLACK_SHORT;
-  if (m.from == A8 || m.to == A8) lost |= CASTLE_BLACK_LONG;
-  if (x & KING) lost |= s == WHITE ? CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG : CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
-  lost &= rights;
+  uint8_t lost = (uint8_t)((castlingLosses.bySquare[m.from] | castlingLosses.bySquare[m.to] |
+                            castlingLosses.byPiece[x]) & rights);
   if (lost) {
     XorCastlingKeys(k, lost);
     rights = (uint8_t)(rights & ~lost);
@@ -143,7 +159,7 @@ void MakeMove(const Move &m) {
 
   // Step 4. The king square, then the rights lost through the corner squares or a king move.
   if (x & KING) kingSquare[s] = m.to;
-  castlingRights[n] = RightsAfterMove(castlingRights[p], m, x, s, k);
+  castlingRights[n] = RightsAfterMove(castlingRights[p], m, x, k);
 
   // Step 5. Captures.
   TakeVictim(m, o, k);
