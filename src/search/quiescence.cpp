@@ -23,7 +23,7 @@ int16_t StandPatScore(int8_t ttDraft, int16_t ttScore, uint8_t ttFlag, uint32_t 
   bool noMove = HasNoLegalMoveWithPinsKnown();
   if (ttDraft == -2) {
     ProbeResult r;
-    if (transpo && ProbeTable(r, RootDistance())) {
+    if (transpo && ProbeTableBound(r, RootDistance())) {  // the stored move is not used here
       ttDraft = r.draft;
       ttScore = r.score;
       ttFlag = r.flag;
