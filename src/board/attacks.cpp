@@ -33,11 +33,10 @@ void ComputePinsAndChecks() {
     nrCheckers = 0;
     return;
   }
-  const uint64_t *enemy = pieceBits + o;  // enemy[KNIGHT]: the knights of o (the colour is the low bit)
-  uint64_t diagonal = enemy[BISHOP] | enemy[QUEEN];
-  uint64_t straight = enemy[ROOK] | enemy[QUEEN];
-  bool knightChecks = (knightBits[k] & enemy[KNIGHT]) != 0;
-  bool pawnChecks = (pawnAttackerBits[o][k] & enemy[PAWN]) != 0;
+  uint64_t diagonal = PiecesOf(o, BISHOP) | PiecesOf(o, QUEEN);
+  uint64_t straight = PiecesOf(o, ROOK) | PiecesOf(o, QUEEN);
+  bool knightChecks = (knightBits[k] & PiecesOf(o, KNIGHT)) != 0;
+  bool pawnChecks = (pawnAttackerBits[o][k] & PiecesOf(o, PAWN)) != 0;
   uint64_t occupied = Occupied(), own = colourBits[s];
   // Each enemy slider on a line of its kind through the king: with no piece between them it
   // checks, with one own piece between them that piece is pinned. Of two sliders on one line the
@@ -95,7 +94,7 @@ bool IsAttacked(Square s, int c) {
 bool EnPassantExposesKing(Square from, Square victim) {
   int s = sideToMove;
   Square k = kingSquare[s];
-  uint64_t sliders = pieceBits[(s ^ 1) | ROOK] | pieceBits[(s ^ 1) | QUEEN];
+  uint64_t sliders = PiecesOf(s ^ 1, ROOK) | PiecesOf(s ^ 1, QUEEN);
   uint64_t occupied = Occupied() & ~(squareBit[from] | squareBit[victim]);  // both pawns gone
   return FirstOnLineIn(k, orthogonalSlots[2], sliders, occupied) ||  // towards the h-file
          FirstOnLineIn(k, orthogonalSlots[3], sliders, occupied);    // towards the a-file

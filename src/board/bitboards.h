@@ -45,6 +45,11 @@ constexpr int LineSlot(int step) {
   return -1;
 }
 
+// The pieces of one kind and colour. The colour is the code's low bit, so stepping the array by
+// the colour first (rather than or-ing it into the kind) lets every load of that colour take the
+// kind's offset as a fixed displacement.
+inline uint64_t PiecesOf(int colour, uint8_t kind) { return (pieceBits + colour)[kind]; }
+
 inline void TogglePieceBits(uint8_t piece, uint64_t bits) {
   pieceBits[piece] ^= bits;
   colourBits[piece & 1] ^= bits;

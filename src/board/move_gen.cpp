@@ -161,7 +161,7 @@ static inline void KingMoves(Move *&m, int s, bool quiet) {
 // Moves of one piece that land on square e (a capture of the checker or an interposition),
 // for the knights and sliders; pawns are handled by their callers.
 static inline void PieceMovesTo(Move *&m, Square e, int s, Piece captured, uint8_t flags) {
-  if (knightBits[e] & pieceBits[s | KNIGHT]) {
+  if (knightBits[e] & PiecesOf(s, KNIGHT)) {
     const Square *targets = knightTargets[e];
     for (int i = 0; i < 8 && targets[i]; i++) {
       Square t = targets[i];
@@ -169,13 +169,13 @@ static inline void PieceMovesTo(Move *&m, Square e, int s, Piece captured, uint8
     }
   }
   uint64_t occupied = Occupied();
-  uint64_t diagonal = pieceBits[s | BISHOP] | pieceBits[s | QUEEN];
+  uint64_t diagonal = PiecesOf(s, BISHOP) | PiecesOf(s, QUEEN);
   for (int i = 0; i < 4; i++) {
     int step = diagonalSteps[i];
     Square q = FirstOnLineIn(e, diagonalSlots[i], diagonal, occupied);
     if (q && AllowedByPin(pinDirection[q], step)) Add(m, q, e, captured, 0, flags);
   }
-  uint64_t straight = pieceBits[s | ROOK] | pieceBits[s | QUEEN];
+  uint64_t straight = PiecesOf(s, ROOK) | PiecesOf(s, QUEEN);
   for (int i = 0; i < 4; i++) {
     int step = orthogonalSteps[i];
     Square q = FirstOnLineIn(e, orthogonalSlots[i], straight, occupied);
@@ -359,12 +359,12 @@ static inline uint64_t StraightReach(int b, uint64_t occupied) {
 static inline int SliderMoveCount(int s, uint64_t occupied, uint64_t allowed, uint64_t pinned) {
   Square k = kingSquare[s];
   int n = 0;
-  for (uint64_t b = pieceBits[s | BISHOP] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+  for (uint64_t b = PiecesOf(s, BISHOP) | PiecesOf(s, QUEEN); b; b &= b - 1) {
     uint64_t reach = DiagonalReach(__builtin_ctzll(b), occupied) & allowed;
     if (b & (0 - b) & pinned) reach &= PinLine(k, bitSquare[__builtin_ctzll(b)]);
     n += __builtin_popcountll(reach);
   }
-  for (uint64_t b = pieceBits[s | ROOK] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+  for (uint64_t b = PiecesOf(s, ROOK) | PiecesOf(s, QUEEN); b; b &= b - 1) {
     uint64_t reach = StraightReach(__builtin_ctzll(b), occupied) & allowed;
     if (b & (0 - b) & pinned) reach &= PinLine(k, bitSquare[__builtin_ctzll(b)]);
     n += __builtin_popcountll(reach);
@@ -402,7 +402,7 @@ static inline int KingStepCount(int s, uint64_t occupied) {
 static inline int EnPassantCount(int s, Square k, uint64_t pinned) {
   Square ep = enPassantSquare[gamePly];
   int n = 0;
-  for (uint64_t f = pawnAttackerBits[s][ep] & pieceBits[s | PAWN]; f; f &= f - 1) {
+  for (uint64_t f = pawnAttackerBits[s][ep] & PiecesOf(s, PAWN); f; f &= f - 1) {
     Square a = bitSquare[__builtin_ctzll(f)];
     if ((squareBit[a] & pinned) && !(squareBit[ep] & PinLine(k, a))) continue;
     n += EnPassantKeepsKingCovered(a, ep, s);
@@ -426,12 +426,12 @@ int CountLegalMoves() {
   uint64_t own = colourBits[s], occupied = Occupied(), empty = ~occupied;
   uint64_t enemies = colourBits[s ^ 1] & ~squareBit[enPassantSquare[gamePly]];
   uint64_t pinned = pinnedBits;
-  uint64_t pawns = pieceBits[s | PAWN];
+  uint64_t pawns = PiecesOf(s, PAWN);
   int n = 0;
   if (nrCheckers == 0) {
     // 1. Knights and sliders: their destinations less the own pieces, along the pin line when
     // pinned.
-    for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
+    for (uint64_t b = PiecesOf(s, KNIGHT) & ~pinned; b; b &= b - 1)
       n += __builtin_popcountll(knightBits[bitSquare[__builtin_ctzll(b)]] & ~own);
     n += SliderMoveCount(s, occupied, ~own, pinned);
     // 2. Pawns: the free ones as one set, each pinned one along its line, then en passant.
@@ -448,7 +448,7 @@ int CountLegalMoves() {
     Square c = checkers[0].square;
     uint64_t targets = squareBit[c];
     if (checkers[0].step) targets |= betweenBits[__builtin_ctzll(squareBit[k])][__builtin_ctzll(squareBit[c])];
-    for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
+    for (uint64_t b = PiecesOf(s, KNIGHT) & ~pinned; b; b &= b - 1)
       n += __builtin_popcountll(knightBits[bitSquare[__builtin_ctzll(b)]] & targets);
     n += SliderMoveCount(s, occupied, targets, pinned);
     n += PawnMoveCount(pawns & ~pinned, s, empty, enemies, targets);

@@ -43,16 +43,16 @@ static bool PieceHasMove(int s) {
   Square k = kingSquare[s];
   uint64_t own = colourBits[s], empty = ~Occupied(), enemies = colourBits[s ^ 1];
   uint64_t pinned = pinnedBits;
-  uint64_t pawns = pieceBits[s | PAWN];
+  uint64_t pawns = PiecesOf(s, PAWN);
   // 1. The free pawns: a single push (a double step needs one), or a capture.
   uint64_t free = pawns & ~pinned;
   if ((Forward(free, s) & empty) | ((PawnAttacksWest(free, s) | PawnAttacksEast(free, s)) & enemies)) return true;
   // 2. The free knights, and every slider's first square along the lines its pin allows.
-  for (uint64_t b = pieceBits[s | KNIGHT] & ~pinned; b; b &= b - 1)
+  for (uint64_t b = PiecesOf(s, KNIGHT) & ~pinned; b; b &= b - 1)
     if (knightBits[bitSquare[__builtin_ctzll(b)]] & ~own) return true;
   for (int pass = 0; pass < 2; pass++) {
     const uint64_t *lines = pass == 0 ? diagonalBits : orthogonalBits;
-    for (uint64_t b = pieceBits[s | (pass == 0 ? BISHOP : ROOK)] | pieceBits[s | QUEEN]; b; b &= b - 1) {
+    for (uint64_t b = PiecesOf(s, pass == 0 ? BISHOP : ROOK) | PiecesOf(s, QUEEN); b; b &= b - 1) {
       Square a = bitSquare[__builtin_ctzll(b)];
       uint64_t next = kingBits[a] & lines[a] & ~own;
       if (b & (0 - b) & pinned) next &= PinLine(k, a);
@@ -76,14 +76,14 @@ static bool PieceHasMove(int s) {
 
 // True when a knight or slider of s whose pin allows it can move to square e.
 static bool PieceCanReach(Square e, int s) {
-  if (knightBits[e] & pieceBits[s | KNIGHT]) {
+  if (knightBits[e] & PiecesOf(s, KNIGHT)) {
     const Square *targets = knightTargets[e];
     for (int i = 0; i < 8 && targets[i]; i++)
       if (board[targets[i]] == (s | KNIGHT) && pinDirection[targets[i]] == 0) return true;
   }
   uint64_t occupied = Occupied();
-  uint64_t diagonal = pieceBits[s | BISHOP] | pieceBits[s | QUEEN];
-  uint64_t straight = pieceBits[s | ROOK] | pieceBits[s | QUEEN];
+  uint64_t diagonal = PiecesOf(s, BISHOP) | PiecesOf(s, QUEEN);
+  uint64_t straight = PiecesOf(s, ROOK) | PiecesOf(s, QUEEN);
   for (int i = 0; i < 4; i++) {
     Square q = FirstOnLineIn(e, diagonalSlots[i], diagonal, occupied);
     if (q && AllowedByPin(pinDirection[q], diagonalSteps[i])) return true;
@@ -130,7 +130,7 @@ static bool CheckCanBeBlocked(Square c, int t, int s) {
 // free pawns' single pushes first, which nearly every position has, then the full rules.
 bool HasNoLegalMoveWithPinsKnown() {
   int s = sideToMove;
-  if (nrCheckers == 0 && (Forward(pieceBits[s + PAWN] & ~pinnedBits, s) & ~Occupied())) return false;
+  if (nrCheckers == 0 && (Forward(PiecesOf(s, PAWN) & ~pinnedBits, s) & ~Occupied())) return false;
   return NoLegalMoveByTheRules(s);
 }
 

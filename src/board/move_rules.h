@@ -82,11 +82,11 @@ static inline unsigned LinesHolding(const LineOrder &order, Square s, uint64_t p
 // line (a piece left out of it is seen through). Only the sliders that stand on a line through s
 // are looked at, each with the squares between it and s.
 static inline bool IsAttackedThrough(Square s, int c, uint64_t occupied) {
-  const uint64_t *pieces = pieceBits + c;  // pieces[KNIGHT]: the knights of c (the colour is the low bit)
-  if ((pawnAttackerBits[c][s] & pieces[PAWN]) || (knightBits[s] & pieces[KNIGHT]) || (kingBits[s] & pieces[KING]))
+  if ((pawnAttackerBits[c][s] & PiecesOf(c, PAWN)) || (knightBits[s] & PiecesOf(c, KNIGHT)) ||
+      (kingBits[s] & PiecesOf(c, KING)))
     return true;
-  uint64_t sliders = (diagonalBits[s] & (pieces[BISHOP] | pieces[QUEEN])) |
-                     (orthogonalBits[s] & (pieces[ROOK] | pieces[QUEEN]));
+  uint64_t sliders = (diagonalBits[s] & (PiecesOf(c, BISHOP) | PiecesOf(c, QUEEN))) |
+                     (orthogonalBits[s] & (PiecesOf(c, ROOK) | PiecesOf(c, QUEEN)));
   if (!sliders) return false;
   const uint64_t *between = betweenBits[__builtin_ctzll(squareBit[s])];
   for (; sliders; sliders &= sliders - 1)

@@ -21,9 +21,12 @@ int16_t StandPatScore(int8_t ttDraft, int16_t ttScore, uint8_t ttFlag, uint32_t 
   // takes the pins from this pass.
   ComputePinsAndChecks();
   bool noMove = HasNoLegalMoveWithPinsKnown();
+  // The static evaluation reads only the running sums, so out of check it goes before the probe
+  // as well.
+  int16_t e = nrCheckers ? 0 : StaticEvaluation();
   if (ttDraft == -2) {
     ProbeResult r;
-    if (transpo && ProbeTable(r, RootDistance())) {
+    if (transpo && ProbeTableBound(r, RootDistance())) {  // the stored move is not used here
       ttDraft = r.draft;
       ttScore = r.score;
       ttFlag = r.flag;
@@ -34,7 +37,6 @@ int16_t StandPatScore(int8_t ttDraft, int16_t ttScore, uint8_t ttFlag, uint32_t 
   }
   if (noMove) return nrCheckers ? (int16_t)(RootDistance() - MATE_SCORE) : 0;
   if (nrCheckers) return -INFINITE_SCORE;
-  int16_t e = StaticEvaluation();
   if (ttValue && ttDraft != -1) {
     if (keepMethod == KEEP_BIGALL) {
       creditedNodes += ttSize;

@@ -132,7 +132,7 @@ void AgeTable(uint16_t rootPly) { tableAge = rootPly; }
 
 // Mate scores are stored as distances from the position and read back as distances from the
 // root; `distance` is the position's distance from the search root.
-static void Decode(const TtEntry &e, ProbeResult &r, int d) {
+static inline void DecodeBound(const TtEntry &e, ProbeResult &r, int d) {
   r.draft = (int8_t)((e.lockAndInfo >> 2) & 31);
   r.flag = (uint8_t)(e.lockAndInfo & 3);
   r.size = e.subtreeSize;
@@ -140,8 +140,11 @@ static void Decode(const TtEntry &e, ProbeResult &r, int d) {
   if (score >= 9900) score -= d;
   else if (score <= -9900) score += d;
   r.score = (int16_t)score;
+}
+
+// The stored move, its victim read from the board of the probing position.
+static inline void DecodeMove(const TtEntry &e, Move &m) {
   uint32_t w = e.moveAndValue;
-  Move &m = r.move;
   m.from = numberToSquare[(w >> 26) & 63];
   m.to = numberToSquare[(w >> 20) & 63];
   m.flags = kindToFlags[(w >> 15) & 7];
@@ -153,28 +156,43 @@ static void Decode(const TtEntry &e, ProbeResult &r, int d) {
     m.captured = 0;
 }
 
-// Looks the current position up, `distance` plies below the search root; a hit fills the result
-// with its decoded fields.
-bool ProbeTable(ProbeResult &result, int distance) {
+// The entry of the current position, counting the slots read and the hit; null for a miss.
+static inline const TtEntry *FindEntry() {
   const HashKey &key = hashKeyHistory[gamePly];
   uint32_t i = key.low & ((1u << nrTtBits) - 1);
   ttReads++;
   const TtEntry &first = transpositionTable[i];
-  if ((first.lockAndInfo & 3) == 0) return false;
+  if ((first.lockAndInfo & 3) == 0) return nullptr;
   if (Matches(first, key)) {
     ttHits++;
-    Decode(first, result, distance);
-    return true;
+    return &first;
   }
-  if (!twoLevelTable) return false;
+  if (!twoLevelTable) return nullptr;
   ttReads++;
   const TtEntry &second = transpositionTable[i + (1u << nrTtBits)];
   if (Matches(second, key)) {
     ttHits++;
-    Decode(second, result, distance);
-    return true;
+    return &second;
   }
-  return false;
+  return nullptr;
+}
+
+// Looks the current position up, `distance` plies below the search root; a hit fills the result
+// with its decoded fields.
+bool ProbeTable(ProbeResult &result, int distance) {
+  const TtEntry *e = FindEntry();
+  if (!e) return false;
+  DecodeBound(*e, result, distance);
+  DecodeMove(*e, result.move);
+  return true;
+}
+
+// The same probe for a caller that uses no stored move: a hit fills every field but the move.
+bool ProbeTableBound(ProbeResult &result, int distance) {
+  const TtEntry *e = FindEntry();
+  if (!e) return false;
+  DecodeBound(*e, result, distance);
+  return true;
 }
 
 bool IsOldEntry(const TtEntry &entry, uint32_t ply) {

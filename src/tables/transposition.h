@@ -58,6 +58,7 @@ void AllocateTranspositionTable();
 void ResetTableCounters();
 void AgeTable(uint16_t rootPly);
 bool ProbeTable(ProbeResult &result, int distance);
+bool ProbeTableBound(ProbeResult &result, int distance);
 void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t size, int distance);
 bool CheckHashMove(const Move &move, bool reportTwice);
 bool IsUsableTableMove(const Move &move);

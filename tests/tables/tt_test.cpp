@@ -123,6 +123,39 @@ TEST(Table, ProbeCountsReadsAndHitsPerLevel) {
   EXPECT_EQ(ttHits, 1u);
 }
 
+TEST(Table, TheProbeWithoutTheMoveFindsWhatTheFullProbeFinds) {
+  // Slot 1 holds A, slot 2 holds B (same index) with a mate score, a third position is absent:
+  // both probes hit and miss alike, read as many slots, and agree on every field but the move.
+  Fixture f;
+  StoreFor(keyA, 5, BOUND_LOWER, 120, 33);
+  hashKeyHistory[gamePly] = keyB;
+  transpositionTable[Index(keyB) + (1u << nrTtBits)] =
+      TtEntry{(keyB.low & ~255u) | (7u << 2) | BOUND_UPPER, keyB.high, 16000 + 9990, 44, 0};
+  const HashKey keys[3] = {keyA, keyB, {0x77777705u, 0x0000000Cu}};
+  for (const HashKey &k : keys) {
+    hashKeyHistory[gamePly] = k;
+    ProbeResult full = {}, bound = {};
+    ResetTableCounters();
+    bool fullHit = ProbeTable(full, 4);
+    uint32_t fullReads = ttReads, fullHits = ttHits;
+    ResetTableCounters();
+    EXPECT_EQ(ProbeTableBound(bound, 4), fullHit) << k.high;
+    EXPECT_EQ(ttReads, fullReads) << k.high;
+    EXPECT_EQ(ttHits, fullHits) << k.high;
+    if (!fullHit) continue;
+    EXPECT_EQ(bound.draft, full.draft) << k.high;
+    EXPECT_EQ(bound.flag, full.flag) << k.high;
+    EXPECT_EQ(bound.score, full.score) << k.high;
+    EXPECT_EQ(bound.size, full.size) << k.high;
+  }
+  hashKeyHistory[gamePly] = keyB;
+  ProbeResult r;
+  ASSERT_TRUE(ProbeTableBound(r, 4));
+  EXPECT_EQ(r.score, 9986) << "the mate distance is taken from the root";
+  EXPECT_EQ(r.draft, 7);
+  EXPECT_EQ(r.size, 44u);
+}
+
 TEST(Table, MateScoresAreStoredRelativeToTheNode) {
   struct Case {
     int score;
