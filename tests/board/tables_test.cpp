@@ -219,6 +219,17 @@ TEST(Board, ConsistencyChecksCatchEachFaultAndOnlyTheFullOneMaterial) {
          board[g1] = 0;
        },
        false, true},
+      {"a cell and its list entry hold a code that is no piece, sets and key to match", "startpos",
+       [] {
+         Square g1 = SquareNamed("g1");
+         Piece odd = KNIGHT | PAWN | WHITE;  // two type bits: no piece, and no keys
+         XorKey(hashKeyHistory[gamePly], pieceKeys[board[g1]][g1]);
+         TogglePieceBits(board[g1], squareBit[g1]);
+         TogglePieceBits(odd, squareBit[g1]);
+         board[g1] = odd;
+         pieceList[WHITE][pieceListIndex[g1]].piece = odd;
+       },
+       false, true},
       {"a list entry names another square", "startpos",
        [] { pieceList[WHITE][0].square = SquareNamed("e4"); }, false, true},
       {"the king square is not the king's", "startpos", [] { kingSquare[BLACK] = SquareNamed("d8"); },
