@@ -187,7 +187,7 @@ bool BoardStructureIsConsistent() {
     if (i >= nrPieces[c] || pieceList[c][i].square != s || pieceList[c][i].piece != cell)
       return false;
     if ((cell & KING) && kingSquare[c] != s) return false;
-    if (!pieceKeys[cell]) return false;
+    if (cell > OFF_BOARD || !pieceKeys[cell]) return false;  // no piece code: beyond the tables, or no keys
     XorKey(key, pieceKeys[cell][s]);
     seen[c]++;
   }

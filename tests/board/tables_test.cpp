@@ -230,6 +230,14 @@ TEST(Board, ConsistencyChecksCatchEachFaultAndOnlyTheFullOneMaterial) {
          pieceList[WHITE][pieceListIndex[g1]].piece = odd;
        },
        false, true},
+      {"a cell and its list entry hold a code above the board-edge mark", "startpos",
+       [] {
+         Square g1 = SquareNamed("g1");
+         Piece high = OFF_BOARD | KNIGHT | WHITE;  // beyond every per-code table
+         board[g1] = high;
+         pieceList[WHITE][pieceListIndex[g1]].piece = high;
+       },
+       false, true},
       {"a list entry names another square", "startpos",
        [] { pieceList[WHITE][0].square = SquareNamed("e4"); }, false, true},
       {"the king square is not the king's", "startpos", [] { kingSquare[BLACK] = SquareNamed("d8"); },
