@@ -137,7 +137,7 @@ bool HasNoLegalMoveWithPinsKnown() {
 // True when the side to move has no legal move; leaves the pin and check tables filled.
 bool HasNoLegalMove() {
   ComputePinsAndChecks();
-  return NoLegalMoveByTheRules(sideToMove);
+  return HasNoLegalMoveWithPinsKnown();
 }
 
 // The no-legal-move test of s by the rules, the pin pass having run.

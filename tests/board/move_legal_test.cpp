@@ -1,6 +1,6 @@
-// The no-legal-move test after a pin pass of the caller's, with its quick look at the free pawns'
-// pushes, against the test that runs the pass itself and goes by the rules alone: on positions
-// built for each way a move can be missing or a check hidden, and at every node of small trees.
+// The no-legal-move test, with its quick look at the free pawns' pushes, against the full
+// generator (no move exactly when its list is empty, the same checkers): on positions built for
+// each way a move can be missing or a check hidden, and at every node of small trees.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,28 +27,32 @@ struct NoMoveWalk {
   uint64_t noMoveNodes = 0;
 };
 
-// The test with the pins known, after a pin pass here, against the test by the rules alone.
-bool AgreesWithTheRules(bool &noMove) {
+// Both entries to the test (after a pin pass here, and with the pass of its own) against the
+// generator's list of this position, which the caller generated; the generator's checkers are
+// the ones given.
+bool AgreesWithTheGenerator(const MoveList &list, int listedCheckers, bool &noMove) {
   ComputePinsAndChecks();
   noMove = HasNoLegalMoveWithPinsKnown();
-  return noMove == HasNoLegalMove();
+  bool agrees = nrCheckers == listedCheckers;
+  agrees &= HasNoLegalMove() == noMove && nrCheckers == listedCheckers;
+  return agrees && noMove == (list.count == 0);
 }
 
-// Compares the two tests here and at every node `depth` plies below.
+// Compares the test with the generator here and at every node `depth` plies below.
 void CompareBelow(NoMoveWalk &w, int depth) {
-  bool noMove;
-  w.nodes++;
-  if (!AgreesWithTheRules(noMove) && ++w.failures <= 10) {
-    std::string line;
-    for (const Move &m : w.path) line += MoveCoordinates(m) + " ";
-    ADD_FAILURE() << "with the pins known: no move " << noMove << ", checkers " << (int)nrCheckers
-                  << " after [" << line << "]";
-  }
-  w.noMoveNodes += noMove;
-  if (depth == 0) return;
   MoveList list;
   GenerateMoves(list);
-  for (int i = 0; i < list.count; i++) {
+  int listedCheckers = nrCheckers;
+  bool noMove;
+  w.nodes++;
+  if (!AgreesWithTheGenerator(list, listedCheckers, noMove) && ++w.failures <= 10) {
+    std::string line;
+    for (const Move &m : w.path) line += MoveCoordinates(m) + " ";
+    ADD_FAILURE() << "no move " << noMove << " against " << (int)list.count << " listed, checkers "
+                  << (int)nrCheckers << " against " << listedCheckers << " after [" << line << "]";
+  }
+  w.noMoveNodes += noMove;
+  for (int i = 0; depth > 0 && i < list.count; i++) {
     w.path.push_back(list.moves[i]);
     MakeMove(list.moves[i]);
     CompareBelow(w, depth - 1);
@@ -60,7 +64,7 @@ void CompareBelow(NoMoveWalk &w, int depth) {
 
 }  // namespace
 
-TEST(MoveLegal, TestWithPinsKnownAgreesWithTheRules) {
+TEST(MoveLegal, NoLegalMoveTestAgreesWithTheGenerator) {
   static const NoMoveCase cases[] = {
       {"start position", "startpos", false, 0},
       {"Kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false, 0},
@@ -91,14 +95,18 @@ TEST(MoveLegal, TestWithPinsKnownAgreesWithTheRules) {
   for (const NoMoveCase &c : cases) {
     SetUpPosition(c.fen);
     ASSERT_EQ(PositionFault(), nullptr) << c.what;
+    MoveList list;
+    GenerateMoves(list);
+    int listedCheckers = nrCheckers;
     bool noMove;
-    EXPECT_TRUE(AgreesWithTheRules(noMove)) << c.what;
+    EXPECT_TRUE(AgreesWithTheGenerator(list, listedCheckers, noMove)) << c.what;
+    ReleaseMoveList(list);
     EXPECT_EQ(noMove, c.noMove) << c.what;
     EXPECT_EQ(nrCheckers, c.checkers) << c.what;
   }
 }
 
-TEST(MoveLegal, TestWithPinsKnownAgreesWithTheRulesAtEveryNode) {
+TEST(MoveLegal, NoLegalMoveTestAgreesWithTheGeneratorAtEveryNode) {
   // The standard perft positions one ply short of their tree depth, then checks, pins, mates
   // and stalemates a few plies away.
   std::vector<TreeCase> cases(treeCases, treeCases + NR_TREE_CASES);
