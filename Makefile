@@ -64,6 +64,8 @@ install:
 	install -m 755 $(addprefix $(BUILD_DIR)/,$(PROGRAMS)) "$(DESTDIR)$(BINDIR)"
 	install -m 644 doc/morvala.6 "$(DESTDIR)$(MANDIR)"
 	install -m 644 doc/morvala.ini "$(DESTDIR)$(DOCDIR)"
+	@# the plugin file's first line is the header xboard matches word for word (its format and
+	@# version 0.0), as in the plugin files of the engines Debian ships; only the command is filled in
 	sed 's|@BINDIR@|$(BINDIR)|' doc/morvala.eng.in > "$(DESTDIR)$(PLUGINDIR)/morvala.eng"
 	chmod 644 "$(DESTDIR)$(PLUGINDIR)/morvala.eng"
 
