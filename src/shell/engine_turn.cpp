@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "shell/strong_style.h"
 
 static const char *const underscoreRule = "_______________________________________\n";
 
@@ -108,7 +109,7 @@ TurnResult EngineTurn() {
   // Steps 2 and 3. Survey and search.
   if (moveCount > 0) MaterialSurvey();
   Move move;
-  SearchOutcome outcome = SearchBestMove(ShellSearchRequest(maxDepth), move, lastScore);
+  SearchOutcome outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, lastScore);
   // Step 4. No move: mate or stalemate, an impossible position, or no depth to search. The
   // engine then waits for the interface instead of starting the same search again.
   if (outcome != SEARCH_MOVE) {

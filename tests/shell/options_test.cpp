@@ -23,12 +23,13 @@ const std::vector<std::string> builtInOptionLines = {
     "feature option=\"Offer draws -check 0\"",
     "feature option=\"Claim draw by insufficient material -check 0\"",
     "feature option=\"Show statistics -check 0\"",
+    "feature option=\"Style -combo *classic /// strong\"",
 };
 
 // The settings an option can change; a refused option must leave all of them alone.
 int32_t *const optionTargets[] = {&useResign,     &useResignValue, &resignScore,
                                   &useDrawOffer,  &useDrawOfferValue, &useInsufDraw,
-                                  &showHashStats, &requestedTtBits, &hashSizeUnset};
+                                  &showHashStats, &requestedTtBits, &hashSizeUnset, &strongPlay};
 
 std::vector<int32_t> OptionTargetValues() {
   std::vector<int32_t> values;
@@ -82,7 +83,7 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
       {"every option changed",
        {},
        "option Table size in MB=6\noption Resign=1\noption Resign score=45\noption Offer draws=1\n"
-       "option Claim draw by insufficient material=1\noption Show statistics=1\n",
+       "option Claim draw by insufficient material=1\noption Show statistics=1\noption Style=strong\n",
        {
            "feature option=\"Table size in MB -spin 6 1 164\"",
            "feature option=\"Resign -check 1\"",
@@ -90,6 +91,7 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
            "feature option=\"Offer draws -check 1\"",
            "feature option=\"Claim draw by insufficient material -check 1\"",
            "feature option=\"Show statistics -check 1\"",
+           "feature option=\"Style -combo classic /// *strong\"",
        }},
       {"unchecked again", {},
        "option Resign=1\noption Show statistics=1\noption Resign=0\noption Show statistics=0\n",
@@ -123,6 +125,8 @@ TEST(Options, EachOptionSetsItsKeyWithTheSettingsFileAnnouncement) {
        "option Claim draw by insufficient material=0\n", "", &useInsufDraw, 0},
       {"", "option Show statistics=1\n", "\n[morvala] show hash stats       = yes\n", &showHashStats, 1},
       {"option Show statistics=1", "option Show statistics=0\n", "", &showHashStats, 0},
+      {"", "option Style=strong\n", "\n[morvala] strong style selected\n", &strongPlay, 1},
+      {"option Style=strong", "option Style=classic\n", "", &strongPlay, 0},
       {"", "option Table size in MB=12\n", "", &requestedTtBits, 18},
       {"", "option Table size in MB=1\n", "", &hashSizeUnset, 0},
   };
@@ -156,6 +160,10 @@ TEST(Options, BadNamesAndValuesGetAnErrorAndChangeNothing) {
       {"option Resign =1\n", "Error (unknown option): Resign \n"},
       {"option Hash=64\n", "Error (unknown option): Hash\n"},
       {"option\n", "Error (unknown option): \n"},
+      {"option Style=fast\n", "Error (bad option value): Style=fast\n"},
+      {"option Style=\n", "Error (bad option value): Style=\n"},
+      {"option Style\n", "Error (bad option value): Style\n"},
+      {"option style=strong\n", "Error (unknown option): style\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
