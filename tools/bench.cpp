@@ -3,8 +3,9 @@
 // nodes of each, then the node total (the search's signature), the speed and the time.
 // morvala-bench --strong [DEPTH]: the same for the strong style, each position from an empty
 // table of STRONG_BENCH_MEGABYTES and fresh history.
-// morvala-bench --epd FILE [--time S] [--depth D]: searches every position of a test suite
-// that has a best move (bm) or a move to avoid (am) and says which ones the search solved.
+// morvala-bench --epd FILE [--time S] [--depth D] [--strong]: searches every position of a test
+// suite that has a best move (bm) or a move to avoid (am) and says which ones the search (of the
+// strong style with --strong) solved.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -149,10 +150,15 @@ static int RunBench(int depth) {
   return 0;
 }
 
+// The strong style's table and worker of the bench and the suite runs.
+static StrongTable strongTable;
+static SearchWorker strongWorker;
+static bool suiteStrong;  // the suite is searched by the strong style
+
 // The fixed positions searched by the strong style to `depth`, with the node total.
 static int RunStrongBench(int depth) {
-  static StrongTable table;
-  static SearchWorker worker;
+  StrongTable &table = strongTable;
+  SearchWorker &worker = strongWorker;
   if (!ResizeStrongTable(table, STRONG_BENCH_MEGABYTES)) {
     printf("no memory for the table\n");
     return 1;
@@ -410,7 +416,19 @@ static void SolveSuitePosition(const SuitePosition &position, int depth, int32_t
   Move best;
   int16_t score = 0;
   double start = Seconds();
-  SearchOutcome outcome = SearchBestMove(request, best, score);
+  SearchOutcome outcome;
+  if (suiteStrong) {
+    if (!strongTable.buckets) ResizeStrongTable(strongTable, STRONG_BENCH_MEGABYTES);
+    ClearStrongTable(strongTable);
+    ClearWorker(strongWorker);
+    StrongRequest strong = {};
+    strong.limits.depth = depth;
+    strong.limits.moveTimeMs = milliseconds;
+    best = StrongSearch(strong, strongTable, strongWorker).best;
+    outcome = SEARCH_MOVE;
+  } else {
+    outcome = SearchBestMove(request, best, score);
+  }
   double seconds = Seconds() - start;
   char san[SAN_SIZE] = "-";
   bool solved = outcome == SEARCH_MOVE;
@@ -506,6 +524,8 @@ static bool ReadSuiteArguments(int argc, char **argv, const char **fileName, int
       if (*end || d < 1 || d > MAX_DEPTH) return false;
       *depth = (int)d;
       depthGiven = true;
+    } else if (!strcmp(argv[i], "--strong")) {
+      suiteStrong = true;
     } else if (!strcmp(argv[i], "--time")) {
       double s = strtod(argv[++i], &end);
       if (*end || !(s > 0) || s > DEPTH_ONLY_BUDGET_MS / 1000) return false;

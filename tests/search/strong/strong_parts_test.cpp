@@ -187,7 +187,9 @@ TEST(StrongParts, ThePickerHandsOutEveryLegalMoveOnce) {
     Move m;
     bool first = true;
     while (NextMove(picker, m)) {
-      if (first && tableMove.from) EXPECT_TRUE(IsSameMove(m, tableMove)) << c.fen;
+      if (first && tableMove.from) {
+        EXPECT_TRUE(IsSameMove(m, tableMove)) << c.fen;
+      }
       first = false;
       picked.insert(MoveCoordinates(m));
     }

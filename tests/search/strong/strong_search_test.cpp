@@ -39,7 +39,9 @@ TEST(StrongSearch, FindsMatesAtTheirDistance) {
     ClearTestSearch();
     StrongResult r = SearchToDepth(c.depth);
     EXPECT_EQ(ReportedScore(r.score), c.reported) << c.what;
-    if (*c.move) EXPECT_EQ(MoveCoordinates(r.best), c.move) << c.what;
+    if (*c.move) {
+      EXPECT_EQ(MoveCoordinates(r.best), c.move) << c.what;
+    }
   }
 }
 
@@ -79,10 +81,11 @@ TEST(StrongSearch, TheFiftyMoveRuleDrawsInsideTheTree) {
     MoveToPly(200, c.quietPlies);
     ClearTestSearch();
     StrongResult r = SearchToDepth(4);
-    if (c.drawn)
+    if (c.drawn) {
       EXPECT_EQ(r.score, 0) << c.quietPlies;
-    else
+    } else {
       EXPECT_GT(r.score, 500) << c.quietPlies;
+    }
   }
 }
 
