@@ -15,6 +15,9 @@ struct SideView {
   uint64_t pawnAttacks;
   uint64_t kingZone;   // the king's square and its neighbours
   int kingBit;
+  uint64_t attacks;       // every square a piece of the colour attacks, king and pawns included
+  uint64_t minorAttacks;  // the squares its knights and bishops attack
+  uint64_t rookAttacks;
 };
 
 static inline uint64_t FileBits(int file) { return FILE_A_BITS << file; }
@@ -95,7 +98,7 @@ static Score PawnsOf(int c, const SideView &own, const SideView &enemy) {
 
 // Bishop pair, mobility, rooks on files and the attacks on the enemy king zone of colour c;
 // adds the king-attack units to *units and the number of attacking pieces to *attackers.
-static Score PiecesOfSide(int c, const SideView &own, const SideView &enemy, int *units, int *attackers) {
+static Score PiecesOfSide(int c, SideView &own, const SideView &enemy, int *units, int *attackers) {
   Score s = 0;
   uint64_t occupied = colourBits[0] | colourBits[1];
   uint64_t area = ~colourBits[c] & ~enemy.pawnAttacks;
@@ -109,6 +112,9 @@ static Score PiecesOfSide(int c, const SideView &own, const SideView &enemy, int
                      : t == 2 ? RookAttacks(i, occupied)
                               : BishopAttacks(i, occupied) | RookAttacks(i, occupied);
       s += MOBILITY[t] * (__builtin_popcountll(reach & area) - MOBILITY_BASE[t]);
+      own.attacks |= reach;
+      if (t < 2) own.minorAttacks |= reach;
+      if (t == 2) own.rookAttacks |= reach;
       if (uint64_t hits = reach & enemy.kingZone) {
         *units += KING_ATTACK_WEIGHT[t] * __builtin_popcountll(hits);
         (*attackers)++;
@@ -120,6 +126,17 @@ static Score PiecesOfSide(int c, const SideView &own, const SideView &enemy, int
     }
   }
   return s;
+}
+
+// The threats of colour c on the other colour's pieces, the attack sets of both being complete.
+static Score ThreatsOf(int c, const SideView &own, const SideView &enemy) {
+  int o = c ^ 1;
+  uint64_t pieces = PiecesOf(o, KNIGHT) | PiecesOf(o, BISHOP) | PiecesOf(o, ROOK) | PiecesOf(o, QUEEN);
+  uint64_t majors = PiecesOf(o, ROOK) | PiecesOf(o, QUEEN);
+  return THREAT_BY_PAWN * __builtin_popcountll(pieces & own.pawnAttacks) +
+         THREAT_BY_MINOR * __builtin_popcountll(majors & own.minorAttacks) +
+         THREAT_BY_ROOK * __builtin_popcountll(PiecesOf(o, QUEEN) & own.rookAttacks) +
+         HANGING_PIECE * __builtin_popcountll(pieces & own.attacks & ~enemy.attacks);
 }
 
 // The pawn shelter in front of colour c's king.
@@ -152,6 +169,8 @@ static SideView ViewOf(int c) {
   v.pawnAttacks = PawnAttacks(v.pawns, c);
   v.kingBit = kingSquare[c] ? BitOf(kingSquare[c]) : 0;
   v.kingZone = kingSquare[c] ? KingAttacks(v.kingBit) | (1ull << v.kingBit) : 0;
+  v.attacks = v.pawnAttacks | (kingSquare[c] ? KingAttacks(v.kingBit) : 0);
+  v.minorAttacks = v.rookAttacks = 0;
   return v;
 }
 
@@ -177,17 +196,19 @@ int StrongEvaluateWithTerms(EvalTerms &terms) {
   // Step 4. King safety: the danger a king is in and its shelter.
   terms.king = KingDanger(blackUnits, blackAttackers) - KingDanger(whiteUnits, whiteAttackers) +
                ShelterOf(WHITE, white) - ShelterOf(BLACK, black);
-  // Step 5. The phase blend.
+  // Step 5. Threats.
+  terms.threats = ThreatsOf(WHITE, white, black) - ThreatsOf(BLACK, black, white);
+  // Step 6. The phase blend.
   int phase = 0;
   static const uint8_t kinds[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
   for (int t = 0; t < 4; t++)
     phase += PHASE_WEIGHT[t + 1] * __builtin_popcountll(PiecesOf(WHITE, kinds[t]) | PiecesOf(BLACK, kinds[t]));
   if (phase > FULL_PHASE) phase = FULL_PHASE;
   terms.phase = phase;
-  Score total = terms.material + terms.pawns + terms.pieces + terms.king;
+  Score total = terms.material + terms.pawns + terms.pieces + terms.king + terms.threats;
   total += sideToMove == WHITE ? TEMPO : -TEMPO;
   int score = (MgOf(total) * phase + EgOf(total) * (FULL_PHASE - phase)) / FULL_PHASE;
-  // Step 6. Endings without pawns for the stronger side need a clear material lead.
+  // Step 7. Endings without pawns for the stronger side need a clear material lead.
   int strong = score > 0 ? WHITE : BLACK;
   if (!PiecesOf(strong, PAWN) && PieceMaterialOf(strong) - PieceMaterialOf(strong ^ 1) <= NO_PAWN_WIN_MARGIN)
     score /= NO_PAWN_DRAW_DIVISOR;

@@ -13,6 +13,7 @@ struct EvalTerms {
   Score pawns;     // pawn structure and passed pawns
   Score pieces;    // bishop pair, mobility, rooks on files
   Score king;      // king attacks and pawn shelter
+  Score threats;   // pieces attacked by lesser pieces or not defended
   int phase;       // 0 (bare kings and pawns) .. FULL_PHASE
 };
 

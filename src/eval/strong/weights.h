@@ -128,6 +128,14 @@ constexpr int KING_DANGER_ENDGAME = 1;
 constexpr Score SHELTER_MISSING = S(-14, 0);
 constexpr Score SHELTER_OPEN_FILE = S(-10, 0);
 
+// Threats, per enemy piece (knight, bishop, rook or queen): attacked by a pawn, a rook or queen
+// attacked by a knight or bishop, a queen attacked by a rook, and a piece attacked but not
+// defended.
+constexpr Score THREAT_BY_PAWN = S(45, 35);
+constexpr Score THREAT_BY_MINOR = S(30, 25);
+constexpr Score THREAT_BY_ROOK = S(35, 25);
+constexpr Score HANGING_PIECE = S(25, 20);
+
 // The side to move.
 constexpr Score TEMPO = S(15, 8);
 

@@ -26,12 +26,12 @@ static void Reset(MovePicker &p, const Move &tableMove, uint8_t stage) {
   p.skipQuiets = false;
   p.tableMove = tableMove;
   p.killers[0] = p.killers[1] = p.counterMove = NONE;
-  p.history = nullptr;
+  p.history = HistoryView{nullptr, {nullptr, nullptr}};
   p.count = p.next = p.nrBad = p.nextBad = 0;
 }
 
 void InitMainPicker(MovePicker &p, const Move &tableMove, const Move killers[2], const Move &counterMove,
-                    const int16_t (*history)[64]) {
+                    const HistoryView &history) {
   Reset(p, tableMove, PICK_TABLE_MOVE);
   p.killers[0] = killers[0];
   p.killers[1] = killers[1];
@@ -39,7 +39,7 @@ void InitMainPicker(MovePicker &p, const Move &tableMove, const Move killers[2],
   p.history = history;
 }
 
-void InitEvasionPicker(MovePicker &p, const Move &tableMove, const int16_t (*history)[64]) {
+void InitEvasionPicker(MovePicker &p, const Move &tableMove, const HistoryView &history) {
   Reset(p, tableMove, PICK_EVASION_TABLE_MOVE);
   p.history = history;
 }
@@ -65,10 +65,9 @@ static void Fill(MovePicker &p, MoveList &list, int kind) {
       if (!IsQuiet(m) || IsSameMove(m, p.killers[0]) || IsSameMove(m, p.killers[1]) ||
           IsSameMove(m, p.counterMove))
         continue;
-      score = p.history[__builtin_ctzll(squareBit[m.from])][__builtin_ctzll(squareBit[m.to])];
+      score = QuietScore(p.history, m);
     } else {
-      score = IsQuiet(m) ? p.history[__builtin_ctzll(squareBit[m.from])][__builtin_ctzll(squareBit[m.to])]
-                         : EVASION_CAPTURE_SCORE + CaptureScore(m);
+      score = IsQuiet(m) ? QuietScore(p.history, m) : EVASION_CAPTURE_SCORE + CaptureScore(m);
     }
     p.moves[p.count++] = ScoredMove{m, score};
   }

@@ -8,6 +8,7 @@
 // includes
 #include <cstdint>
 
+#include "board/bitboards.h"
 #include "board/board.h"
 
 // constants
@@ -31,6 +32,14 @@ enum PickStage : uint8_t {
 };
 
 // types
+// The history tables a quiet move is ranked by: the side to move's table by from and to bit,
+// and the continuation tables (by the piece and destination of a move after a given earlier
+// move) of the previous move and of the move before it, null where there is none.
+struct HistoryView {
+  const int16_t (*butterfly)[64];
+  const int16_t (*continuation[2])[64];
+};
+
 struct ScoredMove {
   Move move;
   int32_t score;
@@ -42,7 +51,7 @@ struct MovePicker {
   Move tableMove;            // legal here, or from 0
   Move killers[2];
   Move counterMove;
-  const int16_t (*history)[64];  // the side to move's history by from and to bit
+  HistoryView history;
   ScoredMove moves[MAX_MOVES];
   int count, next;
   Move badCaptures[MAX_MOVES];
@@ -50,9 +59,22 @@ struct MovePicker {
 };
 
 // operations
+// The piece number of the continuation tables: White's pawn .. king 0 .. 5, Black's 6 .. 11.
+inline int PieceIndex(Piece piece) { return (piece & 1 ? 0 : 6) + __builtin_ctz(piece & ~1u) - 1; }
+
+// The history rank of a quiet move of the side to move: its three tables added.
+inline int QuietScore(const HistoryView &h, const Move &m) {
+  int from = __builtin_ctzll(squareBit[m.from]), to = __builtin_ctzll(squareBit[m.to]);
+  int piece = PieceIndex(board[m.from]);
+  int score = h.butterfly[from][to];
+  for (const int16_t(*table)[64] : h.continuation)
+    if (table) score += table[piece][to];
+  return score;
+}
+
 void InitMainPicker(MovePicker &picker, const Move &tableMove, const Move killers[2], const Move &counterMove,
-                    const int16_t (*history)[64]);
-void InitEvasionPicker(MovePicker &picker, const Move &tableMove, const int16_t (*history)[64]);
+                    const HistoryView &history);
+void InitEvasionPicker(MovePicker &picker, const Move &tableMove, const HistoryView &history);
 void InitQuiescencePicker(MovePicker &picker, const Move &tableMove);
 bool NextMove(MovePicker &picker, Move &move);
 bool IsQuiet(const Move &move);

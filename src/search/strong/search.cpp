@@ -37,6 +37,7 @@ constexpr int LMR_HISTORY_DIVISOR = 6000;         //   a ply less (more) per thi
 constexpr int DELTA_MARGIN = 200;                 // delta pruning in the quiescence search
 constexpr int ASPIRATION_DEPTH = 5;               // aspiration windows from this iteration on
 constexpr int ASPIRATION_WINDOW = 18;             //   first half-width
+constexpr int MATE_STOP_MARGIN = 2;               // a mate in p plies ends the search at depth 2p + this
 constexpr uint32_t POLL_NODES = 2048;             // nodes between looks at the clock and stop test
 
 static int reductions[64][64];  // [depth][move number], filled once
@@ -59,6 +60,7 @@ static void BuildReductions() {
 void ClearWorker(SearchWorker &w) {
   memset(w.history, 0, sizeof w.history);
   memset(w.counterMoves, 0, sizeof w.counterMoves);
+  memset(w.continuation, 0, sizeof w.continuation);
   for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = NONE;
 }
 
@@ -83,6 +85,25 @@ static inline void UpdateHistory(int16_t &h, int bonus) {
   h = (int16_t)v;
 }
 
+// The earlier moves' continuation tables seen from ply: one and two plies back.
+static inline HistoryView HistoryAt(SearchWorker &w, int ply) {
+  HistoryView h = {w.history[sideToMove], {nullptr, nullptr}};
+  if (ply >= 1) h.continuation[0] = w.stack[ply - 1].continuation;
+  if (ply >= 2) h.continuation[1] = w.stack[ply - 2].continuation;
+  return h;
+}
+
+// Moves the butterfly and continuation histories of a quiet move of the side to move at ply by
+// a bonus (negative for a malus).
+static void UpdateQuietHistory(SearchWorker &w, int ply, const Move &m, int bonus) {
+  UpdateHistory(w.history[sideToMove][FromBit(m)][ToBit(m)], bonus);
+  int piece = PieceIndex(board[m.from]), to = ToBit(m);
+  for (int back = 1; back <= 2 && back <= ply; back++) {
+    int16_t(*table)[64] = w.stack[ply - back].continuation;
+    if (table) UpdateHistory(table[piece][to], bonus);
+  }
+}
+
 // After a quiet move cut the node off: killers, counter-move and history (the quiet moves
 // tried before it lose what it gains).
 static void RewardQuiet(SearchWorker &w, int ply, int depth, const Move &best, const Move *tried, int nrTried) {
@@ -95,15 +116,15 @@ static void RewardQuiet(SearchWorker &w, int ply, int depth, const Move &best, c
     w.counterMoves[w.stack[ply - 1].movedPiece][ToBit(w.stack[ply - 1].move)] = best;
   int bonus = depth * depth * 16 + depth * 32;
   if (bonus > 1600) bonus = 1600;
-  int side = sideToMove;
-  UpdateHistory(w.history[side][FromBit(best)][ToBit(best)], bonus);
-  for (int i = 0; i < nrTried; i++) UpdateHistory(w.history[side][FromBit(tried[i])][ToBit(tried[i])], -bonus);
+  UpdateQuietHistory(w, ply, best, bonus);
+  for (int i = 0; i < nrTried; i++) UpdateQuietHistory(w, ply, tried[i], -bonus);
 }
 
 // Makes a move of the search, keeping it on the stack.
 static inline void MakeTreeMove(SearchWorker &w, int ply, const Move &m) {
   w.stack[ply].move = m;
   w.stack[ply].movedPiece = board[m.from];
+  w.stack[ply].continuation = w.continuation[PieceIndex(board[m.from])][ToBit(m)];
   w.stack[ply].nullMove = false;
   MakeMove(m);
   w.nodes++;
@@ -152,7 +173,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply) {
   Move bestMove = NONE;
   MovePicker picker;
   if (inCheck)
-    InitEvasionPicker(picker, hit.move, w.history[sideToMove]);
+    InitEvasionPicker(picker, hit.move, HistoryAt(w, ply));
   else
     InitQuiescencePicker(picker, hit.move);
   Move m;
@@ -229,7 +250,9 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     if (ply >= 2 && w.stack[ply - 2].staticEval != SCORE_NONE) improving = s.staticEval > w.stack[ply - 2].staticEval;
   }
   bool pieces = HasPiecesBesidesPawns(sideToMove);
-  if (!pvNode && !inCheck) {
+  // The pruning before the moves claims scores against a bound; a bound that is a mate score
+  // is left to the moves themselves.
+  if (!pvNode && !inCheck && beta > -MATE_SCORE_BOUND && beta < MATE_SCORE_BOUND) {
     // Step 5. Razoring: far below alpha near the horizon, only captures can help.
     if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN * depth < alpha) {
       int v = Quiesce(w, alpha - 1, alpha, ply);
@@ -247,6 +270,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
       int extra = (eval - beta) / NULL_MOVE_EVAL_DIVISOR;
       r += extra < 3 ? extra : 3;
       s.move = NONE;
+      s.continuation = nullptr;
       s.nullMove = true;
       w.nullMovesTried++;
       MakeNullMove();
@@ -273,10 +297,11 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   if (ply > 0 && w.stack[ply - 1].move.from)
     counter = w.counterMoves[w.stack[ply - 1].movedPiece][ToBit(w.stack[ply - 1].move)];
   MovePicker picker;
+  HistoryView historyView = HistoryAt(w, ply);
   if (inCheck)
-    InitEvasionPicker(picker, tableMove, w.history[sideToMove]);
+    InitEvasionPicker(picker, tableMove, historyView);
   else
-    InitMainPicker(picker, tableMove, s.killers, counter, w.history[sideToMove]);
+    InitMainPicker(picker, tableMove, s.killers, counter, historyView);
   int alphaAtStart = alpha, best = -SCORE_INFINITE, nrMoves = 0, nrTried = 0;
   Move bestMove = NONE, m;
   Move triedQuiets[64];
@@ -284,7 +309,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     nrMoves++;
     bool quiet = IsQuiet(m);
     bool check = GivesCheck(m);
-    int historyScore = quiet ? w.history[sideToMove][FromBit(m)][ToBit(m)] : 0;
+    int historyScore = quiet ? QuietScore(historyView, m) : 0;
     int reduction = reductions[depth < 63 ? depth : 63][nrMoves < 63 ? nrMoves : 63];
     // Step 10. Pruning of late and hopeless moves, once a move has kept the node from a mate.
     if (!rootNode && pieces && best > -MATE_SCORE_BOUND) {
@@ -409,6 +434,10 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
   for (auto &side : w.history)
     for (auto &from : side)
       for (int16_t &h : from) h = (int16_t)(h / 2);
+  for (auto &earlier : w.continuation)
+    for (auto &square : earlier)
+      for (auto &piece : square)
+        for (int16_t &h : piece) h = (int16_t)(h / 2);
   w.stack[0].nullMove = false;
   for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = NONE;
   int maxDepth = request.limits.depth > 0 && request.limits.depth < STRONG_MAX_DEPTH ? request.limits.depth : STRONG_MAX_DEPTH;
@@ -444,7 +473,10 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
     trend.scoreDrop = depth > 1 ? previous - score : 0;
     lastBest = w.rootPv[0];
     if (w.plan.limited && ElapsedMs(w) >= ScaledSoftMs(w.plan, trend)) break;
-    if (score >= MATE_SCORE_BOUND && MATE_VALUE - score <= depth && !request.limits.infinite) break;
+    // A mate found is kept once the depth is well beyond its distance (the reductions may have
+    // hidden a shorter one before).
+    if (score >= MATE_SCORE_BOUND && 2 * (MATE_VALUE - score) + MATE_STOP_MARGIN <= depth && !request.limits.infinite)
+      break;
   }
   // Step 5. The result: the best line's first two moves.
   if (w.rootPvLength > 0) {

@@ -20,6 +20,7 @@ struct PlyState {
   int staticEval;       // SCORE_NONE when in check
   Move move;            // the move made from this ply; from 0 for a null move
   Piece movedPiece;
+  int16_t (*continuation)[64];  // the continuation table of the move made from here; null for none
   bool nullMove;        // the move made from this ply was a null move
   Move killers[2];      // quiet moves that cut this ply off lately
   int pvLength;
@@ -30,6 +31,7 @@ struct SearchWorker {
   PlyState stack[STRONG_MAX_PLY + 2];
   int16_t history[2][64][64];       // [side][from bit][to bit], bounded by HISTORY_MAX
   Move counterMoves[128][64];       // [previous mover][previous to bit]: the reply that refuted it
+  int16_t continuation[12][64][12][64];  // [earlier piece][its to bit][piece][to bit]
   uint64_t nodes;
   uint64_t nullMovesTried;
   int selDepth;

@@ -38,6 +38,7 @@ const MirrorCase mirrorCases[] = {
     {"bishop pair against knights", "4k3/pp3ppp/2n1n3/8/8/2B1B3/PP3PPP/4K3 w - - 0 1"},
     {"pawnless minor against bare king", "8/8/3k4/8/8/2N5/8/4K3 w - - 0 1"},
     {"queens and rooks on open files", "3r2k1/pp3ppp/2q5/8/3Q4/2P5/PP3PPP/3R2K1 b - - 0 1"},
+    {"threats on every kind of piece", "r3k2r/ppp2ppp/2n1b3/3q4/2B1n3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1"},
 };
 
 }  // namespace
@@ -89,6 +90,12 @@ TEST(StrongEval, EachTermFavoursTheSideThatHasIt) {
       {"pawn shelter", "r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "r5k1/5ppp/8/8/5PPP/8/8/R5K1 w - - 0 1", &EvalTerms::king},
       {"pieces near the other king", "6k1/5ppp/8/6N1/7Q/8/5PPP/6K1 w - - 0 1", "6k1/5ppp/8/8/8/8/5PPP/1N1Q2K1 w - - 0 1",
        &EvalTerms::king},
+      {"a knight attacked by a pawn", "4k3/8/8/2n5/3P4/8/8/4K3 w - - 0 1", "4k3/8/8/n7/3P4/8/8/4K3 w - - 0 1",
+       &EvalTerms::threats},
+      {"a rook attacked by a bishop", "4k3/8/2r5/8/8/8/6B1/4K3 w - - 0 1", "4k3/8/3r4/8/8/8/6B1/4K3 w - - 0 1",
+       &EvalTerms::threats},
+      {"an undefended piece attacked", "4k3/8/8/8/8/1b6/8/1R2K3 w - - 0 1", "4k3/8/8/8/8/2b5/8/1R2K3 w - - 0 1",
+       &EvalTerms::threats},
   };
   InitBoardForTests();
   for (const TermCase &c : cases) {

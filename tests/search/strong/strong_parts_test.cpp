@@ -167,8 +167,9 @@ TEST(StrongParts, ThePickerHandsOutEveryLegalMoveOnce) {
       {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "", "e1d1"},  // in check
   };
   InitEngineForTests();
-  int16_t history[64][64] = {};
-  history[12][28] = 500;
+  int16_t butterfly[64][64] = {};
+  butterfly[12][28] = 500;
+  HistoryView history = {butterfly, {nullptr, nullptr}};
   for (const Case &c : cases) {
     SetUpPosition(c.fen);
     std::multiset<std::string> expected;
@@ -201,7 +202,8 @@ TEST(StrongParts, CapturesThatWinComeBeforeQuietMovesAndLosingOnesAfter) {
   InitEngineForTests();
   // Qxd5 loses the queen for a pawn, exd5 wins a pawn.
   SetUpPosition("4k3/2n5/8/3p4/4P3/8/8/3QK3 w - - 0 1");
-  int16_t history[64][64] = {};
+  int16_t butterfly[64][64] = {};
+  HistoryView history = {butterfly, {nullptr, nullptr}};
   Move none = {0, 0, 0, 0, 0};
   Move killers[2] = {none, none};
   MovePicker picker;

@@ -49,7 +49,7 @@ TEST(StrongSearch, MateScoresStayRightAcrossDepthsThroughTheTable) {
   InitEngineForTests();
   SetUpPosition("k7/8/2K5/8/8/8/8/7R w - - 0 1");
   ClearTestSearch();
-  for (int depth = 4; depth <= 9; depth++) {
+  for (int depth = 6; depth <= 12; depth++) {
     StrongResult r = SearchToDepth(depth);  // the table keeps what earlier depths stored
     EXPECT_EQ(ReportedScore(r.score), REPORTED_MATE + 2) << "depth " << depth;
   }
