@@ -32,6 +32,9 @@ constexpr int FUTILITY_PER_DEPTH = 85;
 constexpr int SEE_PRUNING_DEPTH = 8;              // exchange pruning of moves that lose material
 constexpr int QUIET_SEE_MARGIN = 60;              //   quiet moves, per ply of depth
 constexpr int CAPTURE_SEE_MARGIN = 25;            //   captures, per ply of depth squared
+constexpr int SINGULAR_DEPTH = 8;                 // singular extension: only the table move holds
+constexpr int SINGULAR_TABLE_DEPTH = 3;           //   the entry at most this much shallower
+constexpr int SINGULAR_MARGIN = 2;                //   the others stay this much per ply below it
 constexpr int LMR_DEPTH = 3;                      // late-move reductions from this depth on
 constexpr int LMR_HISTORY_DIVISOR = 6000;         //   a ply less (more) per this much history
 constexpr int DELTA_MARGIN = 200;                 // delta pruning in the quiescence search
@@ -233,7 +236,8 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   uint64_t key = PositionKey();
   TableHit hit = ProbeStrongTable(*w.table, key, ply);
   Move tableMove = rootNode && w.rootPvLength ? w.rootPv[0] : hit.move;
-  if (!pvNode && hit.found && hit.depth >= depth &&
+  bool excluding = s.excluded.from != 0;  // a singular-extension test of the table move
+  if (!pvNode && !excluding && hit.found && hit.depth >= depth &&
       (hit.bound == TT_BOUND_EXACT || (hit.bound == TT_BOUND_LOWER && hit.score >= beta) ||
        (hit.bound == TT_BOUND_UPPER && hit.score <= alpha)))
     return hit.score;
@@ -252,7 +256,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   bool pieces = HasPiecesBesidesPawns(sideToMove);
   // The pruning before the moves claims scores against a bound; a bound that is a mate score
   // is left to the moves themselves.
-  if (!pvNode && !inCheck && beta > -MATE_SCORE_BOUND && beta < MATE_SCORE_BOUND) {
+  if (!pvNode && !inCheck && !excluding && beta > -MATE_SCORE_BOUND && beta < MATE_SCORE_BOUND) {
     // Step 5. Razoring: far below alpha near the horizon, only captures can help.
     if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN * depth < alpha) {
       int v = Quiesce(w, alpha - 1, alpha, ply);
@@ -291,7 +295,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   }
   // Step 8. Internal iterative reduction: without a table move the node is searched a ply
   // shallower.
-  if (depth >= IIR_DEPTH && !tableMove.from && (pvNode || cutNode)) depth--;
+  if (depth >= IIR_DEPTH && !tableMove.from && (pvNode || cutNode) && !excluding) depth--;
   // Step 9. The moves, best first.
   Move counter = NONE;
   if (ply > 0 && w.stack[ply - 1].move.from)
@@ -306,6 +310,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   Move bestMove = NONE, m;
   Move triedQuiets[64];
   while (NextMove(picker, m)) {
+    if (excluding && IsSameMove(m, s.excluded)) continue;
     nrMoves++;
     bool quiet = IsQuiet(m);
     bool check = GivesCheck(m);
@@ -328,8 +333,23 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
         if (StaticExchange(m) < margin) continue;
       }
     }
-    // Step 11. Check extension.
-    int newDepth = depth - 1 + (check && ply < 2 * w.rootDepth ? 1 : 0);
+    // Step 11. Extensions: the table move when every other move stays well below its score
+    // (singular; when even the others reach beta, the node is cut at once), and checks.
+    int extension = check && ply < 2 * w.rootDepth ? 1 : 0;
+    if (!rootNode && !excluding && depth >= SINGULAR_DEPTH && IsSameMove(m, tableMove) && hit.found &&
+        (hit.bound & TT_BOUND_LOWER) && hit.depth >= depth - SINGULAR_TABLE_DEPTH && hit.score > -MATE_SCORE_BOUND &&
+        hit.score < MATE_SCORE_BOUND) {
+      int singularBeta = hit.score - SINGULAR_MARGIN * depth;
+      s.excluded = m;
+      int v = Search(w, (depth - 1) / 2, singularBeta - 1, singularBeta, ply, cutNode);
+      s.excluded = NONE;
+      if (w.stopped) return 0;
+      if (v < singularBeta)
+        extension = 1;
+      else if (singularBeta >= beta)
+        return singularBeta;
+    }
+    int newDepth = depth - 1 + (ply < 2 * w.rootDepth ? extension : 0);
     MakeTreeMove(w, ply, m);
     int v;
     // Step 12. Late-move reductions with re-search, then the principal variation search:
@@ -376,11 +396,11 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     if (quiet && nrTried < 64) triedQuiets[nrTried++] = m;
   }
   // Step 14. No move: mate or stalemate.
-  if (nrMoves == 0) return inCheck ? -MATE_VALUE + ply : 0;
+  if (nrMoves == 0) return excluding ? alpha : inCheck ? -MATE_VALUE + ply : 0;
   if (best == -SCORE_INFINITE) best = alpha;  // every move was pruned
   // Step 15. The table.
   uint8_t bound = best >= beta ? TT_BOUND_LOWER : best > alphaAtStart ? TT_BOUND_EXACT : TT_BOUND_UPPER;
-  StoreStrongTable(*w.table, key, depth, best, s.staticEval, bound, bestMove, ply);
+  if (!excluding) StoreStrongTable(*w.table, key, depth, best, s.staticEval, bound, bestMove, ply);
   return best;
 }
 
@@ -439,7 +459,7 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
       for (auto &piece : square)
         for (int16_t &h : piece) h = (int16_t)(h / 2);
   w.stack[0].nullMove = false;
-  for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = NONE;
+  for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = s.excluded = NONE;
   int maxDepth = request.limits.depth > 0 && request.limits.depth < STRONG_MAX_DEPTH ? request.limits.depth : STRONG_MAX_DEPTH;
   StrongResult result = {NONE, NONE, 0, 0, 0};
   // Step 2. A first move at once, in case the search ends before an iteration does.

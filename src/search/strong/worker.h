@@ -23,6 +23,7 @@ struct PlyState {
   int16_t (*continuation)[64];  // the continuation table of the move made from here; null for none
   bool nullMove;        // the move made from this ply was a null move
   Move killers[2];      // quiet moves that cut this ply off lately
+  Move excluded;        // the move a singular-extension test leaves out here; from 0 for none
   int pvLength;
   Move pv[STRONG_MAX_PLY];
 };
