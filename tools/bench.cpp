@@ -515,6 +515,10 @@ static bool ReadSuiteArguments(int argc, char **argv, const char **fileName, int
                                int32_t *milliseconds) {
   bool depthGiven = false;
   for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--strong")) {  // the only word without a value
+      suiteStrong = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     char *end;
     if (!strcmp(argv[i], "--epd")) {
@@ -524,8 +528,6 @@ static bool ReadSuiteArguments(int argc, char **argv, const char **fileName, int
       if (*end || d < 1 || d > MAX_DEPTH) return false;
       *depth = (int)d;
       depthGiven = true;
-    } else if (!strcmp(argv[i], "--strong")) {
-      suiteStrong = true;
     } else if (!strcmp(argv[i], "--time")) {
       double s = strtod(argv[++i], &end);
       if (*end || !(s > 0) || s > DEPTH_ONLY_BUDGET_MS / 1000) return false;
@@ -548,13 +550,13 @@ int main(int argc, char **argv) {
     if (!strcmp(argv[i], "--epd")) suite = true;
   const char *fileName = nullptr;
   int depth = argc > 1 ? atoi(argv[1]) : 7;
-  if (strong) depth = argc > 2 ? atoi(argv[2]) : STRONG_BENCH_DEPTH;
+  if (strong && !suite) depth = argc > 2 ? atoi(argv[2]) : STRONG_BENCH_DEPTH;
   if (depth < 1 || depth > 80) depth = strong ? STRONG_BENCH_DEPTH : 7;
   int32_t milliseconds = 0;
   if (suite && !ReadSuiteArguments(argc, argv, &fileName, &depth, &milliseconds)) {
     fprintf(stderr, "usage: morvala-bench [DEPTH]\n"
                     "       morvala-bench --strong [DEPTH]\n"
-                    "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH]\n");
+                    "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH] [--strong]\n");
     return 2;
   }
   console = dup(1);
@@ -562,6 +564,6 @@ int main(int argc, char **argv) {
   ToNowhere();  // start-up and search chatter go nowhere; results go to the console
   InitialiseGame(0, nullptr);
   ToConsole();
-  if (strong) return RunStrongBench(depth);
+  if (strong && !suite) return RunStrongBench(depth);
   return suite ? RunSuite(fileName, depth, milliseconds) : RunBench(depth);
 }
