@@ -6,10 +6,10 @@
 // left (the increment mostly counted) as the soft budget and a few shares as the hard limit,
 // never more than a third of the clock (three quarters at the last move before a control).
 TimePlan PlanTime(const StrongLimits &limits) {
-  TimePlan plan = {false, 0, 0};
+  TimePlan plan = {false, false, 0, 0};
   if (limits.moveTimeMs > 0) {
     int64_t t = limits.moveTimeMs;
-    plan = {true, t, t};
+    plan = {true, true, t, t};
     return plan;
   }
   if (!limits.clock) return plan;
@@ -26,13 +26,15 @@ TimePlan PlanTime(const StrongLimits &limits) {
   if (hard < 1) hard = 1;
   int64_t soft = share * SOFT_PERCENT / 100;
   if (soft > hard) soft = hard;
-  plan = {true, soft, hard};
+  plan = {true, false, soft, hard};
   return plan;
 }
 
 // The soft budget after an iteration: shorter when the best move has stayed the same for
 // several iterations, longer when it has just changed or the score fell, at most the hard limit.
+// An exact move time is used whole.
 int64_t ScaledSoftMs(const TimePlan &plan, const SearchTrend &trend) {
+  if (plan.exact) return plan.softMs;
   int percent = 100;
   if (trend.stableIterations >= 6) percent = 60;
   else if (trend.stableIterations >= 3) percent = 80;

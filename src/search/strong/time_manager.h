@@ -17,6 +17,7 @@ constexpr int64_t SOFT_PERCENT = 60;           // no iteration starts after this
 // types
 struct TimePlan {
   bool limited;       // false: depth, nodes or the stop test end the search
+  bool exact;         // an exact move time: the soft budget is not scaled
   int64_t softMs;     // no new iteration after this (before scaling)
   int64_t hardMs;     // the search ends at once after this
 };

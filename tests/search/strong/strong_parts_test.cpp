@@ -248,11 +248,15 @@ TEST(StrongParts, TheTimePlanNeverUsesUpTheClock) {
 }
 
 TEST(StrongParts, TheSoftBudgetShrinksWhenStableAndGrowsWhenUnsettled) {
-  TimePlan plan = {true, 1000, 4000};
+  TimePlan plan = {true, false, 1000, 4000};
   SearchTrend stable = {8, 0, 0}, plain = {1, 0, 0}, changing = {0, 2, 0}, falling = {2, 0, 80};
   EXPECT_LT(ScaledSoftMs(plan, stable), ScaledSoftMs(plan, plain));
   EXPECT_GT(ScaledSoftMs(plan, changing), ScaledSoftMs(plan, plain));
   EXPECT_GT(ScaledSoftMs(plan, falling), ScaledSoftMs(plan, plain));
+  // An exact move time is used whole, however the search goes.
+  TimePlan exact = {true, true, 800, 800};
+  EXPECT_EQ(ScaledSoftMs(exact, stable), 800);
+  EXPECT_EQ(ScaledSoftMs(exact, changing), 800);
 }
 
 TEST(StrongParts, TheSearchEndsAtTheHardLimitOnTheTestsClock) {
