@@ -9,6 +9,10 @@
 #include "board/board.h"
 #include "eval/strong/attack_sets.h"
 
+// The helpers are compiled into each version of the evaluation below (with and without the
+// processor's bit count), so they must be inlined there.
+#define INLINE_ALWAYS inline __attribute__((always_inline))
+
 // What one colour's pieces see, gathered before the terms that need both colours.
 struct SideView {
   uint64_t pawns;
@@ -46,7 +50,7 @@ static inline int Distance(int a, int b) {
 }
 
 // Material and piece-square tables of colour c.
-static Score MaterialOf(int c) {
+static INLINE_ALWAYS Score MaterialOf(int c) {
   static const Score *const tables[6] = {PAWN_SQUARES, KNIGHT_SQUARES, BISHOP_SQUARES,
                                          ROOK_SQUARES, QUEEN_SQUARES,  KING_SQUARES};
   static const uint8_t kinds[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
@@ -62,7 +66,7 @@ static Score MaterialOf(int c) {
 }
 
 // Pawn structure and passed pawns of colour c against the other colour's pawns and king.
-static Score PawnsOf(int c, const SideView &own, const SideView &enemy) {
+static INLINE_ALWAYS Score PawnsOf(int c, const SideView &own, const SideView &enemy) {
   Score s = 0;
   for (uint64_t b = own.pawns; b; b &= b - 1) {
     int i = __builtin_ctzll(b);
@@ -98,7 +102,7 @@ static Score PawnsOf(int c, const SideView &own, const SideView &enemy) {
 
 // Bishop pair, mobility, rooks on files and the attacks on the enemy king zone of colour c;
 // adds the king-attack units to *units and the number of attacking pieces to *attackers.
-static Score PiecesOfSide(int c, SideView &own, const SideView &enemy, int *units, int *attackers) {
+static INLINE_ALWAYS Score PiecesOfSide(int c, SideView &own, const SideView &enemy, int *units, int *attackers) {
   Score s = 0;
   uint64_t occupied = colourBits[0] | colourBits[1];
   uint64_t area = ~colourBits[c] & ~enemy.pawnAttacks;
@@ -129,7 +133,7 @@ static Score PiecesOfSide(int c, SideView &own, const SideView &enemy, int *unit
 }
 
 // The threats of colour c on the other colour's pieces, the attack sets of both being complete.
-static Score ThreatsOf(int c, const SideView &own, const SideView &enemy) {
+static INLINE_ALWAYS Score ThreatsOf(int c, const SideView &own, const SideView &enemy) {
   int o = c ^ 1;
   uint64_t pieces = PiecesOf(o, KNIGHT) | PiecesOf(o, BISHOP) | PiecesOf(o, ROOK) | PiecesOf(o, QUEEN);
   uint64_t majors = PiecesOf(o, ROOK) | PiecesOf(o, QUEEN);
@@ -140,7 +144,7 @@ static Score ThreatsOf(int c, const SideView &own, const SideView &enemy) {
 }
 
 // The pawn shelter in front of colour c's king.
-static Score ShelterOf(int c, const SideView &own) {
+static INLINE_ALWAYS Score ShelterOf(int c, const SideView &own) {
   Score s = 0;
   int kf = own.kingBit % 8, kr = own.kingBit / 8;
   uint64_t front = RanksAhead(kr, c) & ~RanksAhead(c == WHITE ? kr + 2 : kr - 2, c);
@@ -156,14 +160,14 @@ static Score ShelterOf(int c, const SideView &own) {
 }
 
 // The king-danger cost of `units` of attack by `attackers` pieces, as a pair.
-static Score KingDanger(int units, int attackers) {
+static INLINE_ALWAYS Score KingDanger(int units, int attackers) {
   if (attackers < 2) return 0;
   int mg = units * units / KING_DANGER_DIVISOR;
   if (mg > KING_DANGER_MAX) mg = KING_DANGER_MAX;
   return S(-mg, -units * KING_DANGER_ENDGAME);
 }
 
-static SideView ViewOf(int c) {
+static INLINE_ALWAYS SideView ViewOf(int c) {
   SideView v;
   v.pawns = PiecesOf(c, PAWN);
   v.pawnAttacks = PawnAttacks(v.pawns, c);
@@ -175,7 +179,7 @@ static SideView ViewOf(int c) {
 }
 
 // The material of colour c's pieces other than pawns, in middle-game values.
-static int PieceMaterialOf(int c) {
+static INLINE_ALWAYS int PieceMaterialOf(int c) {
   return __builtin_popcountll(PiecesOf(c, KNIGHT)) * MgOf(PIECE_VALUE[1]) +
          __builtin_popcountll(PiecesOf(c, BISHOP)) * MgOf(PIECE_VALUE[2]) +
          __builtin_popcountll(PiecesOf(c, ROOK)) * MgOf(PIECE_VALUE[3]) +
@@ -183,6 +187,7 @@ static int PieceMaterialOf(int c) {
 }
 
 // Evaluates the position on the board for the side to move and fills the terms (White's view).
+__attribute__((target_clones("popcnt", "default")))  // HACK: the processor's bit count where it has one
 int StrongEvaluateWithTerms(EvalTerms &terms) {
   SideView white = ViewOf(WHITE), black = ViewOf(BLACK);
   // Step 1. Material and piece-square tables.
