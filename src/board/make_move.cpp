@@ -261,7 +261,8 @@ void UnmakeMove() {
 }
 
 // Passes the turn without a move (the strong search's null move): a new ply with the same
-// castling rights and no en-passant square, and a repetition never reaching back across it.
+// castling rights and no en-passant square, from which the fifty-move count and the repetition
+// test start afresh (no repetition reaches back across a null move).
 void MakeNullMove() {
   int p = gamePly, n = p + 1;
   HashKey k = hashKeyHistory[p];

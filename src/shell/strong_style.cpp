@@ -99,6 +99,8 @@ void PrintStrongThinkingLine(const StrongReport &report, bool whisper) {
   fflush(stdout);
 }
 
+// The reporter: a thinking line after every iteration when the interface wants them (post),
+// whispered to the chess server in its mode.
 static void ReportIteration(void *context, const StrongReport &report) {
   const SearchRequest &request = *((ShellSearchContext *)context)->request;
   bool whisper = request.ics;

@@ -24,6 +24,7 @@ struct SideView {
   uint64_t rookAttacks;
 };
 
+// The squares of a file (0 = a .. 7 = h).
 static inline uint64_t FileBits(int file) { return FILE_A_BITS << file; }
 
 // The files next to a file (0 = a .. 7 = h).
@@ -44,6 +45,7 @@ static inline int RelativeRank(int b, int c) { return c == WHITE ? b / 8 : 7 - b
 // rank 8 first, so White's a1 (bit 0) reads row 56 and Black's a8 (bit 56) reads row 56 too.
 static inline int TableIndex(int b, int c) { return c == WHITE ? b ^ 56 : b; }
 
+// The king distance between two bit numbers.
 static inline int Distance(int a, int b) {
   int df = abs(a % 8 - b % 8), dr = abs(a / 8 - b / 8);
   return df > dr ? df : dr;
@@ -167,6 +169,7 @@ static INLINE_ALWAYS Score KingDanger(int units, int attackers) {
   return S(-mg, -units * KING_DANGER_ENDGAME);
 }
 
+// The pawns, pawn attacks and king zone of colour c; the piece attacks are added later.
 static INLINE_ALWAYS SideView ViewOf(int c) {
   SideView v;
   v.pawns = PiecesOf(c, PAWN);

@@ -21,6 +21,7 @@ static int32_t CaptureScore(const Move &m) {
   return score;
 }
 
+// A picker that starts at `stage` with no kept moves and no history.
 static void Reset(MovePicker &p, const Move &tableMove, uint8_t stage) {
   p.stage = stage;
   p.skipQuiets = false;
@@ -30,6 +31,7 @@ static void Reset(MovePicker &p, const Move &tableMove, uint8_t stage) {
   p.count = p.next = p.nrBad = p.nextBad = 0;
 }
 
+// The picker of a node not in check: every stage, with the node's killers and counter-move.
 void InitMainPicker(MovePicker &p, const Move &tableMove, const Move killers[2], const Move &counterMove,
                     const HistoryView &history) {
   Reset(p, tableMove, PICK_TABLE_MOVE);
@@ -39,6 +41,7 @@ void InitMainPicker(MovePicker &p, const Move &tableMove, const Move killers[2],
   p.history = history;
 }
 
+// The picker of a node in check: the table move, then every evasion by rank.
 void InitEvasionPicker(MovePicker &p, const Move &tableMove, const HistoryView &history) {
   Reset(p, tableMove, PICK_EVASION_TABLE_MOVE);
   p.history = history;

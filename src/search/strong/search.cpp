@@ -67,6 +67,7 @@ void ClearWorker(SearchWorker &w) {
   for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = NONE;
 }
 
+// Milliseconds since the search started, on the search's clock.
 static inline int ElapsedMs(const SearchWorker &w) { return (int32_t)((uint32_t)NowMs() - (uint32_t)w.startMs); }
 
 // Every few thousand nodes: the hard limit, the node limit and the stop test.
@@ -79,6 +80,7 @@ static void Poll(SearchWorker &w) {
   if (r.output.shouldStop && r.output.shouldStop(r.output.context)) w.stopped = true;
 }
 
+// The bit numbers of a move's squares, the history tables' indices.
 static inline int FromBit(const Move &m) { return __builtin_ctzll(squareBit[m.from]); }
 static inline int ToBit(const Move &m) { return __builtin_ctzll(squareBit[m.to]); }
 

@@ -23,12 +23,14 @@ bool ResizeStrongTable(StrongTable &table, size_t megabytes) {
   return true;
 }
 
+// Gives the table's memory back; the table is empty afterwards.
 void FreeStrongTable(StrongTable &table) {
   free(table.buckets);
   table.buckets = nullptr;
   table.nrBuckets = 0;
 }
 
+// Empties every entry (a new game, or a bench position).
 void ClearStrongTable(StrongTable &table) {
   if (table.buckets) memset(table.buckets, 0, table.nrBuckets * sizeof(StrongBucket));
   table.generation = 0;
