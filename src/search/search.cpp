@@ -39,18 +39,12 @@ void ResetSearchCounters() {
   ResetGeneratorCounters();
 }
 
-// The look every few thousand nodes: past the hard limit the search ends; in analysis it ends
-// as soon as a line of input waits, and in a game search when "?" or "quit" comes (other lines
-// wait until the search has ended).
+// The look every few thousand nodes: past the hard limit the search ends, and a search that
+// watches the input ends when the stop test says so.
 void PollClockAndInput() {
   pollCountdown = POLL_INTERVAL;
   if (IsHardLimitPassed(searchRequest.hardLimitMs)) stopSearch = 1;
-  if (searchRequest.analysis) {
-    if (IsInputWaiting()) stopSearch = 1;
-  } else if (searchRequest.watchInput) {
-    WaitingInput w = LookAtWaitingInput();
-    if (w == INPUT_MOVE_NOW || w == INPUT_QUIT) stopSearch = 1;
-  }
+  if (searchRequest.watchInput && IsStopAsked()) stopSearch = 1;
 }
 
 // A search to a fixed depth with nothing else asked for: no thinking lines, no time limit.
@@ -173,7 +167,7 @@ static bool RunIteration(int d, int16_t &score) {
   if (NodeBudgetTest()) return false;
   // Step 2. Time.
   if (IsBudgetSpent(searchRequest.budgetMs) || IsHardLimitPassed(searchRequest.hardLimitMs) ||
-      (searchRequest.analysis && IsInputWaiting())) {
+      (searchRequest.analysis && searchRequest.watchInput && IsStopAsked())) {
     stopSearch = 1;
     return false;
   }

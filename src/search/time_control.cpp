@@ -1,11 +1,9 @@
-// Budget arithmetic, the hard limit, clock readings and the input read while a game search runs.
+// Budget arithmetic, the hard limit and clock readings.
 #include "search/time_control.h"
 
-#include <poll.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <cstdint>
 
 int32_t timeBudgetMs;
 int32_t hardLimitMs;
@@ -26,10 +24,6 @@ static bool fakeClock;
 static int64_t fakeNowMs;
 static int32_t fakeStepMs;
 
-// Lines read from the input while a search ran, in order, waiting for the command loop.
-static char queued[QUEUED_INPUT_SIZE];
-static int queuedLength;
-
 static int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
 // The clock state of a new game: no budget yet, no moves factor, the configured adjustment.
@@ -48,7 +42,6 @@ void ResetClock() {
   levelIncrementMs = 0;
   suddenDeath = 0;
   searchStartMs = 0;
-  queuedLength = 0;
   UseWallClock();
   ResetTimeControl(60);
 }
@@ -164,57 +157,3 @@ void UseFakeClock(int32_t startMs, int32_t msPerReading) {
 }
 
 void UseWallClock() { fakeClock = false; }
-
-static bool IsStandardInputReadable() {
-  struct pollfd fd = {0, POLLIN, 0};
-  return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR));
-}
-
-// True when a line (or the end) of standard input is waiting to be read, or a line read during
-// a search waits in the queue.
-bool IsInputWaiting() { return queuedLength > 0 || IsStandardInputReadable(); }
-
-// The first word of the queued line that starts at `at` is `word`.
-static bool QueuedLineIs(int at, const char *word) {
-  int n = (int)strlen(word);
-  if (at + n > queuedLength || memcmp(queued + at, word, n)) return false;
-  return at + n == queuedLength || queued[at + n] == '\n' || queued[at + n] == ' ' || queued[at + n] == '\r';
-}
-
-// Reads what waits on the input into the queue, a byte at a time while more is there, and tells
-// whether a "?" or "quit" line came. A "?" line is taken out (it has been obeyed); every other
-// line stays queued, in order, for the command loop.
-WaitingInput LookAtWaitingInput() {
-  WaitingInput found = INPUT_NONE;
-  int lineStart = queuedLength;
-  while (queuedLength < QUEUED_INPUT_SIZE && IsStandardInputReadable()) {
-    char c;
-    if (read(0, &c, 1) != 1) break;
-    queued[queuedLength++] = c;
-    if (c != '\n') continue;
-    if (QueuedLineIs(lineStart, "?")) {
-      queuedLength = lineStart;
-      found = INPUT_MOVE_NOW;
-    } else if (QueuedLineIs(lineStart, "quit")) {
-      found = INPUT_QUIT;
-    } else if (found == INPUT_NONE) {
-      found = INPUT_OTHER;
-    }
-    lineStart = queuedLength;
-  }
-  return found;
-}
-
-// Hands out the first queued line (with its line end), at most size - 1 bytes of it; false
-// when nothing is queued.
-bool TakeQueuedLine(char *line, int size) {
-  if (queuedLength == 0) return false;
-  int n = 0;
-  while (n < queuedLength && n < size - 1 && queued[n] != '\n') n++;
-  if (n < queuedLength && n < size - 1) n++;  // the line end goes with the line
-  memcpy(line, queued, n);
-  line[n] = 0;
-  memmove(queued, queued + n, queuedLength - n);
-  queuedLength -= n;
-  return true;
-}

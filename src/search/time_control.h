@@ -9,11 +9,6 @@
 // constants
 constexpr int32_t DEPTH_ONLY_BUDGET_MS = 33554432;  // about 9.3 hours: the depth limit decides
 constexpr int32_t NO_HARD_LIMIT = 0;
-constexpr int QUEUED_INPUT_SIZE = 8192;             // bytes of input read while a search ran
-
-// types
-// What a look at the waiting input found.
-enum WaitingInput { INPUT_NONE, INPUT_OTHER, INPUT_MOVE_NOW, INPUT_QUIT };
 
 // global state
 extern int32_t timeBudgetMs;   // milliseconds before no further iteration starts
@@ -46,6 +41,3 @@ int32_t NowMs();
 double NowSecs();
 void UseFakeClock(int32_t startMs, int32_t msPerReading);
 void UseWallClock();
-bool IsInputWaiting();
-WaitingInput LookAtWaitingInput();
-bool TakeQueuedLine(char *line, int size);

@@ -49,21 +49,6 @@ static bool ReadNumber(const char *format, int *value) {
   return false;
 }
 
-// Reads at most 255 characters of a line (its line end stays in the buffer); a longer line is
-// read in pieces. False at the end of input.
-// Lines that came while a search ran are handed out first, in order; a line cut short there is
-// completed from the input.
-bool ReadInputLine(char *line) {
-  if (TakeQueuedLine(line, INPUT_LINE_SIZE)) {
-    size_t n = strlen(line);
-    if (line[n - 1] != '\n' && n < (size_t)INPUT_LINE_SIZE - 1) {
-      if (!fgets(line + n, INPUT_LINE_SIZE - (int)n, stdin)) line[n] = 0;  // the end came first
-    }
-    return true;
-  }
-  return fgets(line, INPUT_LINE_SIZE, stdin) != nullptr;
-}
-
 // Reads one 64-bit number after the command word; reports a missing number and leaves the target.
 static bool ReadWideNumber(const char *format, long long *value) {
   if (sscanf(inputLine, format, value) == 1) return true;
@@ -209,7 +194,7 @@ static void DepthCommand() {
 }
 
 static void VariantCommand() {
-  char variant[INPUT_LINE_SIZE] = "";
+  char variant[INPUT_WORD_SIZE] = "";
   sscanf(inputLine, "%*s %255s", variant);
   if (strcmp(variant, "normal")) printf("Error (unsupported variant):%s\n", variant);
 }
@@ -267,7 +252,7 @@ static void MoveTimeCommand() {
 }
 
 static void UndoCommand() {
-  char argument[INPUT_LINE_SIZE] = "";
+  char argument[INPUT_WORD_SIZE] = "";
   sscanf(inputLine, "undo %255s", argument);
   Undo(argument);
 }
@@ -282,7 +267,7 @@ static void PingCommand() {
 }
 
 static void NameCommand() {
-  char name[INPUT_LINE_SIZE] = "";
+  char name[INPUT_WORD_SIZE] = "";
   sscanf(inputLine, "name %255s", name);
   printf("opponent's name is %s\n", name);
   if (icsMode) printf("tellics say Morvala is playing %s\n", name);
@@ -309,7 +294,7 @@ static void LevelCommand() {
   long long moves, increment = 0;
   if (ReadWideNumber("level %lld", &moves)) {
     long long ignored;
-    char base[INPUT_LINE_SIZE];
+    char base[INPUT_WORD_SIZE];
     sscanf(inputLine, "level %lld %255s %lld", &ignored, base, &increment);
     SetLevel(moves, increment);
   }
@@ -383,8 +368,10 @@ static bool LooksLikeMove(const char *line) { return strpbrk(line, "ijklmopstuvw
 void CommandLoop() {
   SetEngineMode(engineSide, 1);
   for (;;) {
-    // Step 1. The engine's turn.
-    if (engineSide == sideToMove && !forceMode) {
+    // Step 1. The engine's turn, once the lines that ended its last search without a move
+    // have been carried out.
+    if (searchAbandoned && !IsLineQueued()) searchAbandoned = 0;
+    if (engineSide == sideToMove && !forceMode && !searchAbandoned) {
       if (EngineTurn() == TURN_END_GAME) return;
       continue;
     }
@@ -398,8 +385,11 @@ void CommandLoop() {
     if (!ReadInputLine(inputLine)) return;
     if (inputLine[0] == '\n') continue;
     if (!xboardMode) printf("\n> ");
-    commandWord[0] = 0;
-    sscanf(inputLine, "%255s", commandWord);
+    const char *blanks = " \t\r\n\f\v";
+    size_t wordStart = strspn(inputLine, blanks);
+    size_t wordLength = strcspn(inputLine + wordStart, blanks);
+    memcpy(commandWord, inputLine + wordStart, wordLength);
+    commandWord[wordLength] = 0;
     // Steps 6 and 7. A command, else a move or an unknown word.
     if (!Dispatch()) {
       if (LooksLikeMove(inputLine))

@@ -41,9 +41,10 @@ SearchRequest ShellSearchRequest(int depth) {
   r.ics = icsMode != 0;
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
-  r.watchInput = !analyzeMode;
+  r.watchInput = true;
   r.firstDepth = 0;
   moveNowFlag = 0;
+  StartStopTest();
   return r;
 }
 
@@ -109,6 +110,9 @@ TurnResult EngineTurn() {
   if (moveCount > 0) MaterialSurvey();
   Move move;
   SearchOutcome outcome = SearchBestMove(ShellSearchRequest(maxDepth), move, lastScore);
+  // A command that came during the search ended it without a move; the command loop carries it
+  // out before anything else.
+  if (searchAbandoned) return TURN_CONTINUE;
   // Step 4. No move: mate or stalemate, an impossible position, or no depth to search. The
   // engine then waits for the interface instead of starting the same search again.
   if (outcome != SEARCH_MOVE) {

@@ -133,7 +133,7 @@ void SetOption(const char *line) {
     return;
   }
   // Step 2. The value.
-  char text[INPUT_LINE_SIZE] = "";
+  char text[INPUT_WORD_SIZE] = "";
   int32_t v = 0;
   bool given = nameLength < end;
   if (given) snprintf(text, sizeof text, "%.*s", (int)(end - nameLength - 1), name + nameLength + 1);

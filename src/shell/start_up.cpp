@@ -116,6 +116,8 @@ void ResetShellState() {
   post = 1;
   icsMode = 0;
   boardEdited = 0;
+  ClearInputQueue();
+  searchAbandoned = 0;
   lastScore = 0;
   hopelessCount = 0;
   drawOfferPending = 0;

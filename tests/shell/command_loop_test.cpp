@@ -250,36 +250,33 @@ TEST(Protocol, MissingNumbersAreReportedAndLeaveTheirTargets) {
   EXPECT_EQ(requestedTtBits, 18);
 }
 
-TEST(Protocol, LongLinesAreReadInPiecesOf255Characters) {
-  auto padded = [](const std::string &text) { return text + std::string(255 - text.size(), ' '); };
+TEST(Protocol, ALineIsOneCommandHoweverLong) {
+  const std::string longWord(20000, 'z');
+  const std::string comment = "#" + std::string(300, ' ') + "a comment that ends in quit";
   struct Case {
     const char *name;
     std::string lines;  // sent after a game start and one move
     std::vector<std::string> replies;
   } cases[] = {
-      {"the rest after 255 characters is the next line",
-       padded("ping 1") + "ping 2\n",
-       {"pong 1", "pong 2"}},
-      {"three pieces",
-       padded("ping 3") + padded("ping 4") + "ping 5\n",
-       {"pong 3", "pong 4", "pong 5"}},
-      {"a line end after 255 characters is an empty line",
-       padded("ping 6") + "\nping 7\n",
-       {"pong 6", "pong 7"}},
-      {"each piece gets its own error",
-       std::string(255, 'z') + "zz\n",
-       {"Error (unknown command): " + std::string(255, 'z'), "Error (unknown command): zz"}},
-      {"254 characters and the line end are one line",
-       std::string(254, 'z') + "\nping 8\n",
-       {"Error (unknown command): " + std::string(254, 'z'), "pong 8"}},
+      {"blanks after the command", "ping 1" + std::string(300, ' ') + "\nping 2\n", {"pong 1", "pong 2"}},
+      {"a long word gets one refusal", longWord + "\nping 3\n",
+       {"Error (unknown command): " + longWord, "pong 3"}},
+      {"a comment ending in quit", comment + "\nping 4\n", {"Error (unknown command): #", "pong 4"}},
+      {"the longest line", "ping 5" + std::string(65536 - 6, ' ') + "\nping 6\n", {"pong 5", "pong 6"}},
+      {"a line beyond the limit is refused and skipped",
+       "ping 7" + std::string(65537 - 6, ' ') + "\nping 8\n",
+       {"Error (line too long): 65537 characters", "pong 8"}},
+      {"a line far beyond the limit", std::string(300000, 'q') + "\nping 9\n",
+       {"Error (line too long): 300000 characters", "pong 9"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = RunEngine("xboard\nnew\nforce\ne2e4\n" + c.lines + "quit\n");
-    EXPECT_EQ(LinesStartingWithAny(out, {"pong", "Error"}), c.replies) << out;
+    EXPECT_EQ(LinesStartingWithAny(out, {"pong", "Error"}), c.replies);
+    EXPECT_TRUE(Contains(out, "\nmorvala terminating!\n"));
   }
-  // Before "xboard" each piece is a line of its own and gets its own prompt.
-  std::string out = RunEngine(padded("ping 1") + "ping 2\nquit\n");
+  // Before "xboard" a long line gets one prompt.
+  std::string out = RunEngine("ping 1" + std::string(300, ' ') + "\nping 2\nquit\n");
   EXPECT_TRUE(Contains(out, "\n> \n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
 }
 
