@@ -134,12 +134,13 @@ static int16_t SearchFirstRootMove(int d, int16_t score) {
   } else if (alpha < v && v < beta) {
     score = v;
     PrintThinkingLine(d, score);
-  } else if (v >= beta) {
-    PrintThinkingLine(d, v);
-    score = (int16_t)-AlphaBeta((int8_t)(d - 1), -INFINITE_SCORE, (int16_t)-v, line);
   } else {
     PrintThinkingLine(d, v);
-    score = (int16_t)-AlphaBeta((int8_t)(d - 1), (int16_t)-v, INFINITE_SCORE, line);
+    if (v >= beta)
+      score = (int16_t)-AlphaBeta((int8_t)(d - 1), -INFINITE_SCORE, (int16_t)-v, line);
+    else
+      score = (int16_t)-AlphaBeta((int8_t)(d - 1), (int16_t)-v, INFINITE_SCORE, line);
+    if (!stopSearch) PrintThinkingLine(d, score);  // the score the window failed to hold
   }
   return score;
 }
@@ -154,6 +155,7 @@ static int16_t SearchLaterRootMove(int d, int i, int16_t score) {
     if (!stopSearch) {
       score = w;
       MoveToFront(i);
+      PrintThinkingLine(d, score);  // the iteration's new best move, before it ends
     }
   }
   return score;

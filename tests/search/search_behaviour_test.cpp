@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/move_gen.h"
+#include "board/position_values.h"
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/path.h"
@@ -145,7 +146,7 @@ TEST(SearchBehaviour, QuiescenceRefutationMoveRaisesAlphaLikeTheHeapsFirstMove) 
 
 TEST(SearchBehaviour, ThinkingLinesShowExactScoresWhileTheScoreStaysWithinAPawn) {
   // Iteration d searches the first root move within a pawn of iteration d-1's score, and its
-  // thinking line shows that move's score. In these positions the first move stays best and the
+  // thinking line shows that move's score in centipawns. In these positions the first move stays best and the
   // score moves by less than a pawn, so each line shows the score that a search to depth d ends
   // with, not a bound from a failed window.
   static const char *fens[] = {
@@ -161,7 +162,7 @@ TEST(SearchBehaviour, ThinkingLinesShowExactScoresWhileTheScoreStaysWithinAPawn)
       int score = SearchPosition(fen, d).score;
       ASSERT_LT(std::abs(score - previous), 100) << fen << " depth " << d << ": the row needs a steadier position";
       moved += score != previous;
-      EXPECT_EQ(ThinkingScore(output, d), score) << fen << " depth " << d << "\n" << output;
+      EXPECT_EQ(ThinkingScore(output, d), score * 100 / pieceValue[PAWN | WHITE]) << fen << " depth " << d << "\n" << output;
       previous = score;
     }
     EXPECT_GT(moved, 0) << fen << ": the score must move for the window to matter";
