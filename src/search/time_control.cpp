@@ -84,16 +84,18 @@ void SetLevel(int64_t moves, int64_t incrementSeconds) {
 // The hard limit on a clock of clockMs with movesLeft moves to the next control and an
 // increment: `shares` times the move's share of the clock (clock / moves left) plus the
 // increment, and never more than half of the clock left after a safety margin for the
-// interface (50 ms and a twentieth of the clock). Where the clock comes back at the control,
-// a move may take five shares; where it never comes back (the whole game on one clock, with or
-// without an increment) two, or the clock would drain a fifth at every move. A move's
-// iteration may run long, but no move can use up the clock.
+// interface (50 ms and a twentieth of the clock), nor more than a fifth of the clock. Where the
+// clock comes back at the control, a move may take three shares; where it never comes back
+// (the whole game on one clock, with or without an increment) two. A move's iteration may run
+// long, but no move takes more than its fair part: at 40 moves in 5 minutes the first move has
+// 22.5 s at most (three shares of 7.5 s), the last before the control a fifth of what is left.
 int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, int shares) {
   clockMs = Clamp(clockMs, 0, (int64_t)1 << 40);
   if (movesLeft < 1) movesLeft = 1;
   int64_t share = clockMs / movesLeft;
   int64_t wanted = shares * share + Clamp(incrementMs, 0, (int64_t)1 << 30);
   int64_t safe = (clockMs - 50 - clockMs / 20) / 2;
+  if (safe > clockMs / 5) safe = clockMs / 5;
   int64_t limit = wanted < safe ? wanted : safe;
   return (int32_t)Clamp(limit, 1, DEPTH_ONLY_BUDGET_MS);
 }
@@ -116,7 +118,7 @@ void SetBudgetFromClock(int64_t t, int32_t moveCount) {
   bool refills = !suddenDeath && levelIncrementMs == 0;
   // moveCount counts the plies of both sides; the control counts each side's moves.
   int32_t movesLeft = suddenDeath ? 30 : levelMoves - ((moveCount / 2) % levelMoves);
-  hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs, refills ? 5 : 2);
+  hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs, refills ? 3 : 2);
 }
 
 void SetOpponentClock(int64_t t) {
