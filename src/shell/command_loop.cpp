@@ -14,6 +14,8 @@
 #include "shell/shell.h"
 #include "tables/transposition.h"
 
+static const char *const SETTINGS_FILE = "morvala.ini";
+
 char inputLine[INPUT_LINE_SIZE];
 char commandWord[INPUT_LINE_SIZE];
 int xboardMode;
@@ -60,6 +62,25 @@ static void Tellics(const char *text) {
   if (icsMode) printf("tellics %s\n", text);
 }
 
+// The settings in force before the first game: the settings file, when there is one, and the
+// options chosen meanwhile; a game reads them again at its start.
+static void ReadSettingsInForce() {
+  if (gameInitialised) return;
+  if (FILE *file = fopen(SETTINGS_FILE, "r")) {
+    fclose(file);
+    ReadSettings(SETTINGS_FILE);
+  }
+  ApplyChosenOptions();
+}
+
+// A game with the settings file read again and the options the user chose put back over it.
+static void StartGame() {
+  gameInitialised = 1;
+  InitialiseGame(KeySeed(), SETTINGS_FILE);
+  ApplyChosenOptions();
+}
+
+// The features, with the options showing the values in force.
 static void PrintFeatures() {
   printf("feature colors=1\n");
   printf("feature myname=\"MorVala %s by Dravik\"\n", engineVersion);
@@ -77,6 +98,7 @@ static void PrintFeatures() {
   printf("feature memory=1\n");
   printf("feature name=1\n");
   printf("feature analyze=1\n");
+  ReadSettingsInForce();
   PrintOptionFeatures();
   printf("feature done=1\n");
 }
@@ -103,10 +125,7 @@ int MemoryBits(int n) {
 }
 
 static void EnsureGame() {
-  if (!gameInitialised) {
-    InitialiseGame(KeySeed(), "morvala.ini");
-    gameInitialised = 1;
-  }
+  if (!gameInitialised) StartGame();
 }
 
 // One analysis search of the current position from iteration firstDepth; the move found is not
@@ -216,8 +235,7 @@ static void IgnoredCommand() {}
 
 static void NewCommand() {
   insufficientMaterial = 0;
-  gameInitialised = 1;
-  InitialiseGame(KeySeed(), "morvala.ini");
+  StartGame();
   SetEngineMode(BLACK, analyzeMode);  // an analysis goes on from the start position
   if (analyzeMode) {
     budgetBeforeAnalysis = timeBudgetMs;  // the new game's limits apply after the analysis
