@@ -109,10 +109,12 @@ TurnResult EngineTurn() {
   // Steps 2 and 3. Survey and search.
   if (moveCount > 0) MaterialSurvey();
   Move move;
-  SearchOutcome outcome = SearchBestMove(ShellSearchRequest(maxDepth), move, lastScore);
+  int16_t score = lastScore;
+  SearchOutcome outcome = SearchBestMove(ShellSearchRequest(maxDepth), move, score);
   // A command that came during the search ended it without a move; the command loop carries it
-  // out before anything else.
+  // out before anything else, and the last score stays that of the last move.
   if (searchAbandoned) return TURN_CONTINUE;
+  lastScore = score;
   // Step 4. No move: mate or stalemate, an impossible position, or no depth to search. The
   // engine then waits for the interface instead of starting the same search again.
   if (outcome != SEARCH_MOVE) {
