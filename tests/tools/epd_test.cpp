@@ -94,13 +94,14 @@ std::vector<ResultLine> ResultsAllSolved(const std::string &fixture, size_t coun
 }  // namespace
 
 TEST(EpdSuite, SmallSuiteSolvedAtDepthFourAndTheQuietMateMissedAtDepthTwo) {
-  // At depth 2 the search does not yet see the mate after Kg6 and plays a rook move.
+  // At depth 2 the search does not yet see the mate after Kg6 and plays Kf7, from which the rook
+  // mates only later.
   struct Case {
     int depth;
     const char *quietMateFound;
     bool quietMateSolved;
     const char *total;
-  } cases[] = {{4, "Kg6", true, "solved 4 of 4"}, {2, "Rd7", false, "solved 3 of 4"}};
+  } cases[] = {{4, "Kg6", true, "solved 4 of 4"}, {2, "Kf7", false, "solved 3 of 4"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.depth);
     int status = -1;
@@ -110,7 +111,7 @@ TEST(EpdSuite, SmallSuiteSolvedAtDepthFourAndTheQuietMateMissedAtDepthTwo) {
     ASSERT_EQ(results.size(), 4u) << out;
     const char *const ids[] = {"mate in 1", "quiet mate in 2", "knight fork", "no stalemate"};
     const char *const expected[] = {"bm Qxf7#", "bm Kg6", "bm Nc7+", "am Qb6"};
-    const char *const found[] = {"Qxf7#", c.quietMateFound, "Nc7+", "Qa1#"};
+    const char *const found[] = {"Qxf7#", c.quietMateFound, "Nc7+", "Qb8#"};
     for (int i = 0; i < 4; i++) {
       EXPECT_EQ(results[i].id, ids[i]);
       EXPECT_EQ(results[i].expected, expected[i]);
