@@ -53,9 +53,8 @@ void InitTranspositionTable() {
   unsigned long entries = 1ul << b;
   printf("Initializing transposition table (%lu entries * %d)", entries, (int)sizeof(TtEntry));
   printf(" --> %lu bytes", entries * sizeof(TtEntry));
-  fflush(stdout);
+  printf("\n");  // before the allocation, so that a fatal error stands on a line of its own
   AllocateTranspositionTable();
-  printf("\n");
   nrTtBits = (uint8_t)(b - 1);
   if (nrTtBits < MIN_TT_BITS) {
     char message[64];
@@ -112,7 +111,11 @@ void AllocateTranspositionTable() {
   } else {
     transpositionTable = (TtEntry *)malloc(bytes);
   }
-  if (!transpositionTable) FatalError("malloc van ptr mislukt");
+  if (!transpositionTable) {
+    char message[80];
+    snprintf(message, sizeof message, "out of memory for a transposition table of %zu bytes", bytes);
+    FatalError(message);
+  }
   for (size_t i = 0; i < entries; i++) transpositionTable[i].lockAndInfo = 0;
   allocatedEntries = (uint32_t)entries;
 }

@@ -138,7 +138,7 @@ TEST(TableConfig, TooFewIndexBitsEndTheProgram) {
         dup2(2, 1);
         InitTranspositionTable();
       },
-      testing::ExitedWithCode(0), "\nERROR: nrTtBits must be at least 7\\.\n");
+      testing::ExitedWithCode(1), "\nERROR: nrTtBits must be at least 7\\.\n");
 }
 
 TEST(TableConfig, NoEntrySurvivesANewTable) {
