@@ -31,6 +31,17 @@ static uint32_t allocatedEntries;
 
 static const char *TrueFalse(uint8_t v) { return v ? "true" : "false"; }
 
+// The table-size exponent for a size in megabytes, as xboard's "memory" command gives it: the
+// settings' size rows below 200, and from 200 on the largest table of 2^bits entries that fits in
+// the size (never below the 23 of the row before it, at most MAX_TT_BITS).
+int TableBitsForMemory(int megabytes) {
+  if (int rowBits = MemoryRowBits(megabytes)) return rowBits;
+  int bits = MemoryRowBits(199);
+  int64_t bytes = (int64_t)megabytes << 20;
+  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) <= bytes) bits++;
+  return bits;
+}
+
 // Switches every feature on, picks the size and keep method, prints the configuration and
 // allocates a cleared table. Runs at every game initialisation.
 void InitTranspositionTable() {

@@ -49,6 +49,7 @@ extern uint32_t ttCollisions;     // stores that met another position's entry
 extern uint32_t illegalTtMoves;   // stored moves that failed the sanity or legality test
 
 // operations
+int TableBitsForMemory(int megabytes);
 void InitTranspositionTable();
 void PrintTableDefaults(uint8_t transpoDefault, uint8_t refDefault, uint8_t bits,
                         uint8_t twoLevelDefault, uint8_t valueDefault, uint8_t moveDefault,
