@@ -12,6 +12,9 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 
+// The endgame begins once a side's material, its king's value included, is at most this.
+constexpr int32_t ENDGAME_MATERIAL = 5000;
+
 static const char *const underscoreRule = "_______________________________________\n";
 
 uint8_t engineSide = BLACK;
@@ -93,7 +96,7 @@ void EndWithoutMove(SearchOutcome outcome) {
 // Plays one engine move, or ends the game by resigning or claiming a draw.
 TurnResult EngineTurn() {
   // Step 1. Endgame notice, once per process.
-  if (!endgameFlag && (materialSum[WHITE] <= 5000 || materialSum[BLACK] <= 5000)) {
+  if (!endgameFlag && (materialSum[WHITE] <= ENDGAME_MATERIAL || materialSum[BLACK] <= ENDGAME_MATERIAL)) {
     printf("%s", underscoreRule);
     printf("\n[morVala] endgame reached\n");
     printf("[morvala] activating endgame evaluation\n");

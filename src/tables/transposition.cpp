@@ -11,6 +11,7 @@
 #include "board/fatal.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
+#include "board/scores.h"
 #include "settings/settings.h"
 
 uint8_t transpo, ref, twoLevelTable, ttValue, ttMove, timeStamp, useFlag;
@@ -150,9 +151,9 @@ static inline void DecodeBound(const TtEntry &e, ProbeResult &r, int d) {
   r.draft = (int8_t)((e.lockAndInfo >> 2) & 31);
   r.flag = (uint8_t)(e.lockAndInfo & 3);
   r.size = e.subtreeSize;
-  int score = (int)(e.moveAndValue & 0x7FFF) - 16000;
-  if (score >= 9900) score -= d;
-  else if (score <= -9900) score += d;
+  int score = (int)(e.moveAndValue & 0x7FFF) - STORED_SCORE_BIAS;
+  if (score >= MATE_BOUND) score -= d;
+  else if (score <= -MATE_BOUND) score += d;
   r.score = (int16_t)score;
 }
 
@@ -219,8 +220,8 @@ void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t s
   ttWrites++;
   const HashKey &key = hashKeyHistory[gamePly];
   uint32_t i = key.low & ((1u << nrTtBits) - 1);
-  if (score >= 9900) score += distance;
-  else if (score <= -9900) score -= distance;
+  if (score >= MATE_BOUND) score += distance;
+  else if (score <= -MATE_BOUND) score -= distance;
   if (draft > 31) draft = 31;
   if (draft < 0) draft = 0;
   TtEntry e;
@@ -228,7 +229,7 @@ void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t s
   e.keyHigh = key.high;
   e.moveAndValue = (uint32_t)squareToNumber[move.from] << 26 | (uint32_t)squareToNumber[move.to] << 20 |
                    (uint32_t)pieceToPromotionNumber[move.promotion & 127] << 18 |
-                   (uint32_t)flagsToKind[move.flags & 63] << 15 | (uint32_t)((score + 16000) & 0x7FFF);
+                   (uint32_t)flagsToKind[move.flags & 63] << 15 | (uint32_t)((score + STORED_SCORE_BIAS) & 0x7FFF);
   e.subtreeSize = size;
   e.timeStamp = (uint8_t)(tableAge & 255);
   TtEntry &first = transpositionTable[i];
