@@ -33,9 +33,9 @@ void SetEngineMode(uint8_t side, int force) {
 }
 
 // The request of a search started by the shell, from its modes and the game's time budget; a
-// pending "?" is used up by it.
+// pending "?" is used up by it. Every field it does not set starts at 0 (firstDepth: iteration 1).
 SearchRequest ShellSearchRequest(int depth) {
-  SearchRequest r;
+  SearchRequest r = {};
   r.depth = (int8_t)depth;
   r.budgetMs = timeBudgetMs;
   r.hardLimitMs = analyzeMode ? NO_HARD_LIMIT : hardLimitMs;
@@ -45,7 +45,6 @@ SearchRequest ShellSearchRequest(int depth) {
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
   r.watchInput = !analyzeMode;
-  r.firstDepth = 0;
   moveNowFlag = 0;
   return r;
 }
