@@ -2,7 +2,6 @@
 // a failure status; and the engine itself taking that exit when its table cannot be had.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,15 +35,9 @@ TEST(Fatal, EngineWithoutMemoryForItsTableExitsWithStatusOne) {
 #endif
   std::string command = "cd " + dir + " && " + cap + "MORVALA_KEY_SEED=1 " + MORVALA_BINARY +
                         " < input.txt 2>/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+  int status;
+  std::string out = RunCommand(command, &status);
+  EXPECT_EQ(status, 1) << out;
   EXPECT_EQ(LinesStartingWith(out, "ERROR"),
             std::vector<std::string>{"ERROR: out of memory for a transposition table of 671088640 bytes"})
       << out;
