@@ -49,7 +49,7 @@ void ResetEvalState() {
   endgameFlag = 0;
   bishopPairBonus = 1;
   pawnValuesDoubled = 0;
-  captureBonus = 30;
+  captureBonus = QUIET_CAPTURE_BONUS;
   InitSourceTables();
   TakePieceValues();
   SetPieceValues();
@@ -103,7 +103,7 @@ void RefreshEvalState(uint8_t engineColour) {
     endgamePieceValue[0] *= 2;
   }
   if (bishopPairBonus && bishops[engineColour & 1] < 2) bishopPairBonus = 0;
-  captureBonus = 80;
+  captureBonus = SEARCH_CAPTURE_BONUS;
   SetPieceValues();
 }
 

@@ -2,10 +2,8 @@
 // against the legal moves and written back for the move found, malformed lines reported with
 // their numbers while the run goes on, the depth limit, and the arguments it refuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +17,8 @@ const std::string dataDir = std::string(MORVALA_SOURCE_DIR) + "/tests/data/";
 // Runs morvala-bench with `arguments` (a shell word list); returns its standard output and sets
 // `status` to its exit status.
 std::string RunBench(const std::string &arguments, int *status, const std::string &environment = "") {
-  std::string command = environment + std::string(MORVALA_BENCH_BINARY) + " " + arguments + " 2>/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return "";
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  return RunCommand(environment + std::string(MORVALA_BENCH_BINARY) + " " + arguments + " 2>/dev/null",
+                    status);
 }
 
 // A position's line taken apart: "mate in 1   bm Qxf7#   found Qxf7#   solved   0.01 s".
