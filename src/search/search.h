@@ -6,14 +6,12 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/scores.h"
 #include "search/path.h"
 
 // constants
 constexpr int MAX_DEPTH = 80;
 constexpr int MAX_START_PLY = 455;
-constexpr int16_t INFINITE_SCORE = 16000;
-constexpr int MATE_SCORE = 10000;
-constexpr int MATE_BOUND = 9900;
 constexpr uint32_t NO_NODE_LIMIT = 0xFFFFFFFFu;
 
 // types

@@ -103,27 +103,6 @@ static void PrintFeatures() {
   printf("feature done=1\n");
 }
 
-// The table-size exponent for a "memory" size in megabytes: the listed sizes and the ranges
-// below 200, and from 200 on the largest table of 2^bits 20-byte entries that fits in the size
-// (never below the 23 of the range before it, at most MAX_TT_BITS).
-int MemoryBits(int n) {
-  static const int exact[7] = {3, 6, 17, 22, 32, 84, 164};
-  static const int exactBits[7] = {16, 17, 18, 20, 19, 22, 23};
-  for (int i = 0; i < 7; i++)
-    if (n == exact[i]) return exactBits[i];
-  if (n < 5) return 16;
-  if (n < 10) return 17;
-  if (n < 17) return 18;
-  if (n < 26) return 20;
-  if (n < 50) return 19;
-  if (n < 100) return 22;
-  if (n < 200) return 23;
-  int bits = 23;
-  int64_t bytes = (int64_t)n << 20;
-  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) <= bytes) bits++;
-  return bits;
-}
-
 static void EnsureGame() {
   if (!gameInitialised) StartGame();
 }
@@ -220,7 +199,7 @@ static void VariantCommand() {
 
 static void MemoryCommand() {
   int n;
-  if (hashSizeUnset && ReadNumber("memory %d", &n)) requestedTtBits = MemoryBits(n);
+  if (hashSizeUnset && ReadNumber("memory %d", &n)) requestedTtBits = TableBitsForMemory(n);
 }
 
 static void IcsCommand() { icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1; }

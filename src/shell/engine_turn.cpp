@@ -12,6 +12,9 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 
+// The endgame begins once a side's material, its king's value included, is at most this.
+constexpr int32_t ENDGAME_MATERIAL = 5000;
+
 static const char *const underscoreRule = "_______________________________________\n";
 
 uint8_t engineSide = BLACK;
@@ -30,9 +33,9 @@ void SetEngineMode(uint8_t side, int force) {
 }
 
 // The request of a search started by the shell, from its modes and the game's time budget; a
-// pending "?" is used up by it.
+// pending "?" is used up by it. Every field it does not set starts at 0 (firstDepth: iteration 1).
 SearchRequest ShellSearchRequest(int depth) {
-  SearchRequest r;
+  SearchRequest r = {};
   r.depth = (int8_t)depth;
   r.budgetMs = timeBudgetMs;
   r.hardLimitMs = analyzeMode ? NO_HARD_LIMIT : hardLimitMs;
@@ -42,7 +45,6 @@ SearchRequest ShellSearchRequest(int depth) {
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
   r.watchInput = true;
-  r.firstDepth = 0;
   moveNowFlag = 0;
   StartStopTest();
   return r;
@@ -94,7 +96,7 @@ void EndWithoutMove(SearchOutcome outcome) {
 // Plays one engine move, or ends the game by resigning or claiming a draw.
 TurnResult EngineTurn() {
   // Step 1. Endgame notice, once per process.
-  if (!endgameFlag && (materialSum[WHITE] <= 5000 || materialSum[BLACK] <= 5000)) {
+  if (!endgameFlag && (materialSum[WHITE] <= ENDGAME_MATERIAL || materialSum[BLACK] <= ENDGAME_MATERIAL)) {
     printf("%s", underscoreRule);
     printf("\n[morVala] endgame reached\n");
     printf("[morvala] activating endgame evaluation\n");

@@ -47,7 +47,6 @@ void InitialiseGame(uint32_t seed, const char *settingsFile);
 void ResetShellState();
 void ResetPosition();
 uint32_t KeySeed();
-int MemoryBits(int megabytes);
 void CommandLoop();
 void SetEngineMode(uint8_t side, int force);
 SearchRequest ShellSearchRequest(int depth);

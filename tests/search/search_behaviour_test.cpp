@@ -150,7 +150,7 @@ TEST(SearchBehaviour, ThinkingLinesShowExactScoresWhileTheScoreStaysWithinAPawn)
   // score moves by less than a pawn, so each line shows the score that a search to depth d ends
   // with, not a bound from a failed window.
   static const char *fens[] = {
-      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "2r2rk1/pp1bqppp/2n1pn2/3p4/3P4/2PBPN2/P2N1PPP/R2Q1RK1 w - - 0 12",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
   };
   const int depth = 4;

@@ -89,16 +89,19 @@ TEST(ThinkingLines, TheScoreFollowsThePawnValueInForce) {
 // a later root move that becomes best gets its line at once.
 TEST(ThinkingLines, TheLastLineShowsTheMoveHandedOut) {
   const char *const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const char *const middleGame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
   struct Case {
     const char *fen;
     uint32_t nodes;  // the node budget that cuts the search short
   } cases[] = {
       {"startpos", 20000},
-      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 40000},
       {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", 10000},
       {kiwipete, 5000},
-      {kiwipete, 68182},  // the best move of the last iteration changes in these two
-      {kiwipete, 85227},
+      {kiwipete, 68182},
+      {middleGame, 40000},
+      {middleGame, 3000},  // the best move of the last iteration changes in these three
+      {middleGame, 4687},
+      {middleGame, 5858},
   };
   int changed = 0;  // searches whose last iteration changed its best move
   for (const Case &c : cases) {

@@ -133,9 +133,9 @@ TEST(Protocol, MemorySizesMapToTableExponents) {
 // size, never smaller than for a smaller size, and never beyond the largest size accepted.
 TEST(Protocol, LargeMemorySizesGiveTheLargestTableThatFits) {
   const int64_t megabyte = 1 << 20;
-  int previous = MemoryBits(199);
+  int previous = TableBitsForMemory(199);
   for (int64_t n = 200; n <= INT32_MAX; n = n < 70000 ? n + 1 : n * 2 + 1) {
-    int bits = MemoryBits((int)n);
+    int bits = TableBitsForMemory((int)n);
     ASSERT_GE(bits, previous) << n;
     ASSERT_LE(bits, MAX_TT_BITS) << n;
     ASSERT_LE((int64_t)sizeof(TtEntry) << bits, n * megabyte) << n;
@@ -144,9 +144,9 @@ TEST(Protocol, LargeMemorySizesGiveTheLargestTableThatFits) {
     }
     previous = bits;
   }
-  EXPECT_EQ(MemoryBits(256), 23);   // 160 MiB; 320 MiB would not fit
-  EXPECT_EQ(MemoryBits(1024), 25);  // 640 MiB
-  EXPECT_EQ(MemoryBits(INT32_MAX), MAX_TT_BITS);
+  EXPECT_EQ(TableBitsForMemory(256), 23);   // 160 MiB; 320 MiB would not fit
+  EXPECT_EQ(TableBitsForMemory(1024), 25);  // 640 MiB
+  EXPECT_EQ(TableBitsForMemory(INT32_MAX), MAX_TT_BITS);
 }
 
 TEST(Protocol, MemoryWaitsForTheNextNewAndYieldsToOtherChoices) {

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "shell/shell.h"
 #include "support.h"
+#include "tables/transposition.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(Readme, MemoryExamplesGiveTheirTables) {
   for (auto it = std::sregex_iterator(readme.begin(), readme.end(), example); it != std::sregex_iterator(); ++it) {
     examples++;
     int megabytes = std::stoi((*it)[1].str()), bits = std::stoi((*it)[2].str());
-    EXPECT_EQ(MemoryBits(megabytes), bits) << (*it)[0].str();
+    EXPECT_EQ(TableBitsForMemory(megabytes), bits) << (*it)[0].str();
   }
   EXPECT_GE(examples, 2) << "the README gives the sizes from 200 megabytes on";
 }

@@ -20,11 +20,12 @@ std::string DepthMarker(int depth) {
   return text;
 }
 
-// Starts an engine that plays Black with 100 seconds a move and thinks on its reply to e2e4,
-// and reads until its depth-3 line shows that the search runs.
-bool StartThinking(InteractiveEngine &engine, const std::string &setUp = "post\n") {
+// Starts an engine that plays Black with 100 seconds a move (or another limit) and thinks on its
+// reply to e2e4, and reads until its depth-3 line shows that the search runs.
+bool StartThinking(InteractiveEngine &engine, const std::string &setUp = "post\n",
+                   const std::string &limit = "st 100\n") {
   return StartInteractiveEngine(engine) &&
-         SendToEngine(engine, "xboard\nprotover 2\nnew\nst 100\n" + setUp + "e2e4\n") &&
+         SendToEngine(engine, "xboard\nprotover 2\nnew\n" + limit + setUp + "e2e4\n") &&
          (setUp != "post\n" || ReadEngineUntil(engine, DepthMarker(3), 0, waitMs));
 }
 
@@ -132,23 +133,16 @@ TEST(SearchCommands, MoveNowMovesAndThePingWaitsForTheMove) {
   EXPECT_LT(out.find("\nmove "), out.find("pong 9\n")) << out;
 }
 
-// time, otim and "." leave the search running: it goes deeper after them, and the ping after
-// them waits for the move.
+// time, otim and "." leave the search running: it ends at its depth limit with a move, and the
+// ping after them waits for the move.
 TEST(SearchCommands, ClockLinesLeaveTheSearchRunning) {
   InteractiveEngine engine;
-  ASSERT_TRUE(StartThinking(engine)) << engine.output;
-  size_t sent = engine.output.size();
-  int deepest = 3;
-  while (Contains(engine.output, DepthMarker(deepest + 1))) deepest++;
-  ASSERT_TRUE(SendToEngine(engine, "time 9000\notim 9000\n.\nping 9\n"));
-  ASSERT_TRUE(ReadEngineUntil(engine, DepthMarker(deepest + 1), sent, waitMs))
-      << engine.output.substr(sent);
-  ASSERT_TRUE(SendToEngine(engine, "?\n"));
-  ASSERT_TRUE(ReadEngineUntil(engine, "pong 9\n", sent, waitMs)) << engine.output.substr(sent);
-  SendToEngine(engine, "quit\n");
-  FinishEngine(engine);
-  EXPECT_EQ(CountLinesStartingWith(engine.output, "move "), 1) << engine.output.substr(sent);
-  EXPECT_LT(engine.output.find("\nmove ", sent), engine.output.find("pong 9\n", sent));
+  ASSERT_TRUE(StartThinking(engine, "post\n", "sd 7\n")) << engine.output;
+  ASSERT_NE(SendDuringSearch(engine, "time 9000\notim 9000\n.\nping 9\n", "pong 9\n"), "");
+  const std::string &out = engine.output;
+  EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
+  EXPECT_LT(out.find("\nmove "), out.find("pong 9\n")) << out;
+  EXPECT_TRUE(Contains(out, DepthMarker(7))) << "the search was cut short\n" << out;
   EXPECT_EQ(LinesStartingWithAny(engine.output, {"Error", "Illegal"}), std::vector<std::string>{});
 }
 
