@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -414,4 +415,37 @@ std::string WordLines(const std::string &words) {
 
 std::string EditLines(const std::string &white, const std::string &black) {
   return "edit\n#\n" + WordLines(white) + "c\n" + WordLines(black) + ".\n";
+}
+
+// The other colour's letter of a piece: 'N' for 'n' and back; digits and '/' stay.
+static char OtherColourLetter(char c) {
+  if (std::islower((unsigned char)c)) return (char)std::toupper((unsigned char)c);
+  return (char)std::tolower((unsigned char)c);
+}
+
+// The FEN of a position's colour-flipped mirror: the ranks top to bottom with every piece's
+// colour swapped, the other side to move, each castling right handed to the other colour
+// (K to k, Q to q) and the en-passant square on the mirrored rank; the move counters stay.
+// "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1" becomes
+// "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 1".
+std::string MirrorFen(const std::string &fen) {
+  std::istringstream in(fen);
+  std::string placement, side, castling, passant, counters;
+  in >> placement >> side >> castling >> passant;
+  std::getline(in, counters);
+  // Step 1. The ranks in reverse order, each with its colours swapped.
+  std::string mirrored;
+  std::istringstream ranks(placement);
+  for (std::string rank; std::getline(ranks, rank, '/');) {
+    for (char &c : rank) c = OtherColourLetter(c);
+    mirrored = mirrored.empty() ? rank : rank + "/" + mirrored;
+  }
+  // Step 2. The rights in their usual order, White's first.
+  std::string rights;
+  for (char right : std::string("KQkq"))
+    if (castling.find(OtherColourLetter(right)) != std::string::npos) rights += right;
+  if (rights.empty()) rights = "-";
+  // Step 3. The en-passant square on the rank that mirrors its own: e3 and e6 trade places.
+  if (passant != "-") passant[1] = (char)('0' + 9 - (passant[1] - '0'));
+  return mirrored + " " + (side == "w" ? "b" : "w") + " " + rights + " " + passant + counters;
 }

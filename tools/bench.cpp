@@ -1,8 +1,11 @@
 // morvala-bench [DEPTH]: searches a fixed list of positions to a fixed depth with fixed keys
 // and the default table size, each from an empty table, and prints the best move, score and
 // nodes of each, then the node total (the search's signature), the speed and the time.
-// morvala-bench --epd FILE [--time S] [--depth D]: searches every position of a test suite
-// that has a best move (bm) or a move to avoid (am) and says which ones the search solved.
+// morvala-bench --strong [DEPTH]: the same for the strong style, each position from an empty
+// table of STRONG_BENCH_MEGABYTES and fresh history.
+// morvala-bench --epd FILE [--time S] [--depth D] [--strong]: searches every position of a test
+// suite that has a best move (bm) or a move to avoid (am) and says which ones the search (of the
+// strong style with --strong) solved.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/strong/search.h"
 #include "search/time_control.h"
 #include "shell/shell.h"
 #include "settings/settings.h"
@@ -29,6 +33,8 @@ constexpr int EPD_LINE_SIZE = 4096;
 constexpr int MAX_SUITE_MOVES = 8;  // moves of one bm or am operation
 constexpr int SAN_SIZE = 12;        // the longest SAN, "Qh4xe1+" or "exd8=Q#", and a NUL fit
 constexpr int REASON_SIZE = 160;    // why a line is malformed
+constexpr int STRONG_BENCH_DEPTH = 10;
+constexpr int STRONG_BENCH_MEGABYTES = 16;
 
 // One position of a test suite as its line gives it: the id, the best moves and the moves to
 // avoid, and the text of both operations for the report.
@@ -59,6 +65,7 @@ static const Piece sanTypes[] = {KNIGHT, BISHOP, ROOK, QUEEN, KING};
 static void ToConsole();
 static void ToNowhere();
 static int RunBench(int depth);
+static int RunStrongBench(int depth);
 static Piece SanType(char c);
 static char SanLetter(Piece type);
 static bool ReadSanParts(const char *text, SanParts &parts);
@@ -135,6 +142,48 @@ static int RunBench(int depth) {
     WriteMoveText(best, text);
     printf("%-14s best %s score %6d nodes %10lu\n", p.name, text, score, (unsigned long)nodeCount);
     total += nodeCount;
+  }
+  double elapsed = Seconds() - start;
+  printf("Nodes searched: %llu\n", (unsigned long long)total);
+  printf("Nodes/second: %.0f\n", elapsed > 0 ? total / elapsed : 0.0);
+  printf("Elapsed: %.3f s\n", elapsed);
+  return 0;
+}
+
+// The strong style's table and worker of the bench and the suite runs.
+static StrongTable strongTable;
+static SearchWorker strongWorker;
+static bool suiteStrong;  // the suite is searched by the strong style
+
+// The fixed positions searched by the strong style to `depth`, with the node total.
+static int RunStrongBench(int depth) {
+  StrongTable &table = strongTable;
+  SearchWorker &worker = strongWorker;
+  if (!ResizeStrongTable(table, STRONG_BENCH_MEGABYTES)) {
+    printf("no memory for the table\n");
+    return 1;
+  }
+  uint64_t total = 0;
+  double start = Seconds();
+  for (const BenchPosition &p : positions) {
+    ToNowhere();
+    bool ok = SetupFen(p.fen);
+    ToConsole();
+    if (!ok) {
+      printf("bad position %s\n", p.name);
+      return 1;
+    }
+    ClearStrongTable(table);
+    ClearWorker(worker);
+    StrongRequest request = {};
+    request.limits.depth = depth;
+    SetTextView(sideToMove, false);
+    StrongResult result = StrongSearch(request, table, worker);
+    char text[8];
+    WriteMoveText(result.best, text);
+    printf("%-14s best %s score %6d nodes %10llu\n", p.name, text, ReportedScore(result.score),
+           (unsigned long long)result.nodes);
+    total += result.nodes;
   }
   double elapsed = Seconds() - start;
   printf("Nodes searched: %llu\n", (unsigned long long)total);
@@ -367,7 +416,19 @@ static void SolveSuitePosition(const SuitePosition &position, int depth, int32_t
   Move best;
   int16_t score = 0;
   double start = Seconds();
-  SearchOutcome outcome = SearchBestMove(request, best, score);
+  SearchOutcome outcome;
+  if (suiteStrong) {
+    if (!strongTable.buckets) ResizeStrongTable(strongTable, STRONG_BENCH_MEGABYTES);
+    ClearStrongTable(strongTable);
+    ClearWorker(strongWorker);
+    StrongRequest strong = {};
+    strong.limits.depth = depth;
+    strong.limits.moveTimeMs = milliseconds;
+    best = StrongSearch(strong, strongTable, strongWorker).best;
+    outcome = SEARCH_MOVE;
+  } else {
+    outcome = SearchBestMove(request, best, score);
+  }
   double seconds = Seconds() - start;
   char san[SAN_SIZE] = "-";
   bool solved = outcome == SEARCH_MOVE;
@@ -454,6 +515,10 @@ static bool ReadSuiteArguments(int argc, char **argv, const char **fileName, int
                                int32_t *milliseconds) {
   bool depthGiven = false;
   for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--strong")) {  // the only word without a value
+      suiteStrong = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     char *end;
     if (!strcmp(argv[i], "--epd")) {
@@ -480,16 +545,18 @@ int main(int argc, char **argv) {
   // MORVALA_CLOCK_STEP_MS=N: the search's clock starts at 0 and moves N ms on at every reading,
   // so that a time limit ends a search after a repeatable number of nodes (tests).
   if (const char *step = getenv("MORVALA_CLOCK_STEP_MS")) UseFakeClock(0, atoi(step));
-  bool suite = false;
+  bool suite = false, strong = argc > 1 && !strcmp(argv[1], "--strong");
   for (int i = 1; i < argc; i++)
     if (!strcmp(argv[i], "--epd")) suite = true;
   const char *fileName = nullptr;
   int depth = argc > 1 ? atoi(argv[1]) : 7;
-  if (depth < 1 || depth > 80) depth = 7;
+  if (strong && !suite) depth = argc > 2 ? atoi(argv[2]) : STRONG_BENCH_DEPTH;
+  if (depth < 1 || depth > 80) depth = strong ? STRONG_BENCH_DEPTH : 7;
   int32_t milliseconds = 0;
   if (suite && !ReadSuiteArguments(argc, argv, &fileName, &depth, &milliseconds)) {
     fprintf(stderr, "usage: morvala-bench [DEPTH]\n"
-                    "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH]\n");
+                    "       morvala-bench --strong [DEPTH]\n"
+                    "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH] [--strong]\n");
     return 2;
   }
   console = dup(1);
@@ -498,5 +565,6 @@ int main(int argc, char **argv) {
   ResetSettings();
   InitialiseGame(0, nullptr);
   ToConsole();
+  if (strong && !suite) return RunStrongBench(depth);
   return suite ? RunSuite(fileName, depth, milliseconds) : RunBench(depth);
 }

@@ -10,6 +10,9 @@ while read -r kind a b c d; do
     bench)
       got=$("$build/morvala-bench" "$a" | sed -n 's/^Nodes searched: //p')
       want=$b label="bench depth $a" ;;
+    strongbench)
+      got=$("$build/morvala-bench" --strong "$a" | sed -n 's/^Nodes searched: //p')
+      want=$b label="strong bench depth $a" ;;
     perft)
       got=$("$build/morvala-perft" "$d" "$b" | sed -n 's/^nodes //p')
       want=$c label="perft $a depth $b" ;;

@@ -259,3 +259,25 @@ void UnmakeMove() {
   pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.from) - T(x, m.to));
   assert(BoardStructureIsConsistent());
 }
+
+// Passes the turn without a move (the strong search's null move): a new ply with the same
+// castling rights and no en-passant square, from which the fifty-move count and the repetition
+// test start afresh (no repetition reaches back across a null move).
+void MakeNullMove() {
+  int p = gamePly, n = p + 1;
+  HashKey k = hashKeyHistory[p];
+  if (enPassantSquare[p] != NO_EN_PASSANT) XorKey(k, enPassantHashTable[enPassantSquare[p] & 15]);
+  XorKey(k, movedHash);
+  castlingRights[n] = castlingRights[p];
+  enPassantSquare[n] = NO_EN_PASSANT;
+  lastIrreversiblePly[n] = (uint16_t)n;
+  hashKeyHistory[n] = k;
+  gamePly = (uint16_t)n;
+  sideToMove ^= 1;
+}
+
+// Takes back the null move that led to the current ply.
+void UnmakeNullMove() {
+  gamePly = (uint16_t)(gamePly - 1);
+  sideToMove ^= 1;
+}

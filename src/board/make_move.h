@@ -7,3 +7,5 @@
 // operations
 void MakeMove(const Move &move);
 void UnmakeMove();
+void MakeNullMove();
+void UnmakeNullMove();

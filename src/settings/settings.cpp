@@ -27,6 +27,7 @@ int32_t showHashStats;
 int32_t showMaterialDif;
 int32_t requestedTtBits;
 int32_t hashSizeUnset;
+int32_t strongPlay;
 
 // The built-in value of every setting.
 struct BuiltInValue {
@@ -65,6 +66,7 @@ static const BuiltInValue builtInValues[] = {
     {&showMaterialDif, 0},
     {&requestedTtBits, 0},
     {&hashSizeUnset, 1},
+    {&strongPlay, 0},
 };
 
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
@@ -199,6 +201,8 @@ static const SettingKey settingKeys[] = {
      .low = -VALUE_BOUND, .high = VALUE_BOUND},
     {"show_material_dif", KEY_VALUE, &showMaterialDif, "\n[morvala] show material diff   = yes\n"},
     {"use_insuf_draw", KEY_SWITCH, &useInsufDraw, "\n[morvala] using insuf-drw selected\n"},
+    {.key = "strong_play", .rule = KEY_VALUE, .target = &strongPlay, .line = "\n[morvala] strong style selected\n",
+     .low = 0, .high = 1},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == NR_KNOWN_KEYS);
 

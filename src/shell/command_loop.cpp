@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/options.h"
+#include "shell/strong_style.h"
 #include "shell/shell.h"
 #include "tables/transposition.h"
 
@@ -120,7 +121,7 @@ static void RunAnalysis(int firstDepth) {
   Move found;
   SearchRequest request = ShellSearchRequest(80);
   request.firstDepth = (int8_t)firstDepth;
-  SearchOutcome outcome = SearchBestMove(request, found, lastScore);
+  SearchOutcome outcome = SearchInStyle(request, found, lastScore);
   analysisResumeDepth = outcome == SEARCH_MOVE && stopSearch ? lastSearchDepth : 0;
   if (outcome == SEARCH_MOVE) KeepHint(found);
   EndWithoutMove(outcome);

@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "shell/strong_style.h"
 
 // The endgame begins once a side's material, its king's value included, is at most this.
 constexpr int32_t ENDGAME_MATERIAL = 5000;
@@ -112,7 +113,7 @@ TurnResult EngineTurn() {
   if (moveCount > 0) MaterialSurvey();
   Move move;
   int16_t score = lastScore;
-  SearchOutcome outcome = SearchBestMove(ShellSearchRequest(maxDepth), move, score);
+  SearchOutcome outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, score);
   // A command that came during the search ended it without a move; the command loop carries it
   // out before anything else, and the last score stays that of the last move.
   if (searchAbandoned) return TURN_CONTINUE;

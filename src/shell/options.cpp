@@ -14,6 +14,7 @@
 
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "shell/strong_style.h"
 
 // How the dialog shows an option.
 enum OptionKind {
@@ -68,6 +69,7 @@ void PrintOptionFeatures() {
       printf("feature option=\"%s -spin %d %d %d\"\n", option.name, (int)ShownValue(option),
              (int)option.minimum, (int)option.maximum);
   }
+  PrintStyleFeature();
 }
 
 // The option whose name is the first `length` characters of name, compared exactly; null
@@ -122,6 +124,7 @@ void SetOption(const char *line) {
   size_t nameLength = strcspn(name, "=\r\n");
   if (nameLength > end) nameLength = end;  // no '=': the blanks at the end are no part of the name
   const EngineOption *option = FindOption(name, nameLength);
+  if (!option && SetStyleOption(name, nameLength, end)) return;
   if (!option) {
     printf("Error (unknown option): %.*s\n", (int)nameLength, name);
     return;

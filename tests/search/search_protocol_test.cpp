@@ -119,20 +119,29 @@ TEST(SearchProtocol, StatusRequestDuringAnalysisIsIgnored) {
   EXPECT_TRUE(Contains(out, "\nmorvala terminating!\n"));
 }
 
-// The search's behaviour is pinned by the bench total in tools/signature.txt: any change to the
-// ordering, extensions, pruning, draw tests or table use moves it.
-TEST(SearchProtocol, BenchTotalMatchesThePinnedSignature) {
+// The bench total pinned in tools/signature.txt on the line of `kind` ("bench" for the classic
+// style, "strongbench" for the strong one) must come out of morvala-bench run with `style`.
+static void ExpectPinnedBenchTotal(const std::string &kind, const std::vector<std::string> &style) {
   std::ifstream file(std::string(MORVALA_SOURCE_DIR) + "/tools/signature.txt");
   ASSERT_TRUE(file.good());
   std::string word, depth, nodes, line;
   while (std::getline(file, line)) {
     std::istringstream fields(line);
-    if (fields >> word && word == "bench") fields >> depth >> nodes;
+    if (fields >> word && word == kind) fields >> depth >> nodes;
   }
   ASSERT_FALSE(nodes.empty());
-  std::string out = RunProgram(MORVALA_BENCH_BINARY, {depth});
+  std::vector<std::string> args = style;
+  args.push_back(depth);
+  std::string out = RunProgram(MORVALA_BENCH_BINARY, args);
   EXPECT_TRUE(Contains(out, "\nNodes searched: " + nodes + "\n")) << "depth " << depth << "\n" << out;
 }
+
+// The search's behaviour is pinned by the bench total in tools/signature.txt: any change to the
+// ordering, extensions, pruning, draw tests or table use moves it.
+TEST(SearchProtocol, BenchTotalMatchesThePinnedSignature) { ExpectPinnedBenchTotal("bench", {}); }
+
+// The strong style's bench total is pinned beside the classic one.
+TEST(SearchProtocol, StrongBenchTotalMatchesThePinnedSignature) { ExpectPinnedBenchTotal("strongbench", {"--strong"}); }
 
 TEST(SearchProtocol, BenchSignatureRepeats) {
   std::string a = RunProgram(MORVALA_BENCH_BINARY, {"3"});

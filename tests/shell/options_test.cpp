@@ -22,12 +22,13 @@ const std::vector<std::string> builtInOptionLines = {
     "feature option=\"Offer draws -check 0\"",
     "feature option=\"Claim draw by insufficient material -check 0\"",
     "feature option=\"Show statistics -check 0\"",
+    "feature option=\"Style -combo *classic /// strong\"",
 };
 
 // The settings an option can change; a refused option must leave all of them alone.
 int32_t *const optionTargets[] = {&useResign,     &useResignValue, &resignScore,
                                   &useDrawOffer,  &useDrawOfferValue, &useInsufDraw,
-                                  &showHashStats, &requestedTtBits, &hashSizeUnset};
+                                  &showHashStats, &requestedTtBits, &hashSizeUnset, &strongPlay};
 
 std::vector<int32_t> OptionTargetValues() {
   std::vector<int32_t> values;
@@ -71,13 +72,14 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
       {"every option changed",
        {},
        "option Resign=1\noption Resign score=45\noption Offer draws=1\n"
-       "option Claim draw by insufficient material=1\noption Show statistics=1\n",
+       "option Claim draw by insufficient material=1\noption Show statistics=1\noption Style=strong\n",
        {
            "feature option=\"Resign -check 1\"",
            "feature option=\"Resign score -spin 45 1 999\"",
            "feature option=\"Offer draws -check 1\"",
            "feature option=\"Claim draw by insufficient material -check 1\"",
            "feature option=\"Show statistics -check 1\"",
+           "feature option=\"Style -combo classic /// *strong\"",
        }},
       {"unchecked again", {},
        "option Resign=1\noption Show statistics=1\noption Resign=0\noption Show statistics=0\n",
@@ -111,10 +113,14 @@ TEST(Options, EachOptionSetsItsKeyWithTheSettingsFileAnnouncement) {
        "option Claim draw by insufficient material=0\n", "", &useInsufDraw, 0},
       {"", "option Show statistics=1\n", "\n[morvala] show hash stats       = yes\n", &showHashStats, 1},
       {"option Show statistics=1", "option Show statistics=0\n", "", &showHashStats, 0},
+      {"", "option Style=strong\n", "\n[morvala] strong style selected\n", &strongPlay, 1},
+      {"option Style=strong", "option Style=classic\n", "", &strongPlay, 0},
       // The value in force changes nothing and prints nothing.
       {"", "option Resign score=90\n", "", &resignScore, 900},
       {"", "option Resign=0\n", "", &useResign, 0},
       {"option Resign=1", "option Resign=1\n", "", &useResign, 1},
+      {"", "option Style=classic\n", "", &strongPlay, 0},
+      {"option Style=strong", "option Style=strong\n", "", &strongPlay, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -145,6 +151,10 @@ TEST(Options, BadNamesAndValuesGetAnErrorAndChangeNothing) {
       {"option Resign =1\n", "Error (unknown option): Resign \n"},
       {"option Hash=64\n", "Error (unknown option): Hash\n"},
       {"option\n", "Error (unknown option): \n"},
+      {"option Style=fast\n", "Error (bad option value): Style=fast\n"},
+      {"option Style=\n", "Error (bad option value): Style=\n"},
+      {"option Style\n", "Error (bad option value): Style\n"},
+      {"option style=strong\n", "Error (unknown option): style\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -160,16 +170,17 @@ TEST(Options, BadNamesAndValuesGetAnErrorAndChangeNothing) {
 // present the options show the file's values from the first "protover" on, and OK changes
 // nothing: no announcement, the same values, and the table that xboard's "memory" chose.
 TEST(Options, OkInTheDialogChangesNothing) {
-  const std::string ini = "* use_resign 1\n* resign_score 50\n* use_draw_offer 1\n";
+  const std::string ini = "* use_resign 1\n* resign_score 50\n* use_draw_offer 1\n* strong_play 1\n";
   const std::string ok =
       "option Resign=1\noption Resign score=50\noption Offer draws=1\n"
-      "option Claim draw by insufficient material=0\noption Show statistics=0\n";
+      "option Claim draw by insufficient material=0\noption Show statistics=0\noption Style=strong\n";
   const std::vector<std::string> shown = {
       "feature option=\"Resign -check 1\"",
       "feature option=\"Resign score -spin 50 1 999\"",
       "feature option=\"Offer draws -check 1\"",
       "feature option=\"Claim draw by insufficient material -check 0\"",
       "feature option=\"Show statistics -check 0\"",
+      "feature option=\"Style -combo classic /// *strong\"",
   };
   std::string out = RunEngineWithSettings(
       "xboard\nprotover 2\nmemory 68\nnew\nping 1\n" + ok + "ping 2\nmemory 68\nnew\nprotover 2\nquit\n", ini);

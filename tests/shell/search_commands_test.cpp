@@ -44,7 +44,7 @@ std::string SendDuringSearch(InteractiveEngine &engine, const std::string &text,
 
 // force, new, undo, remove, result and edit end the search at once without a move, and take
 // effect before the ping after them is answered; the moves after them are played as in the
-// position they leave.
+// position they leave. Both styles' searches ask the same stop test.
 TEST(SearchCommands, StopWordsEndTheSearchWithoutAMove) {
   struct Case {
     const char *name;
@@ -59,10 +59,11 @@ TEST(SearchCommands, StopWordsEndTheSearchWithoutAMove) {
       {"result", "result 1-0 {White wins}\nping 9\n", "d7d5\nping 10\n", ""},
       {"edit", "edit\n#\nKe1\nPe2\nc\nKe8\n.\nforce\nping 9\n", "e8d8\nping 10\n", ""},
   };
+  for (const char *style : {"", "option Style=strong\n"})
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (*style ? " (strong style)" : " (classic style)"));
     InteractiveEngine engine;
-    ASSERT_TRUE(StartThinking(engine)) << engine.output;
+    ASSERT_TRUE(StartThinking(engine, "post\n", std::string(style) + "st 100\n")) << engine.output;
     size_t sent = engine.output.size();
     ASSERT_TRUE(SendToEngine(engine, c.during));
     ASSERT_TRUE(ReadEngineUntil(engine, "pong 9\n", sent, waitMs)) << engine.output.substr(sent);
@@ -148,10 +149,17 @@ TEST(SearchCommands, ClockLinesLeaveTheSearchRunning) {
 
 // post and nopost change the running search's thinking lines at once.
 TEST(SearchCommands, PostAndNopostTakeEffectDuringTheSearch) {
+  // The strong style passes the first depths in a blink: a later line shows that "post" counted.
+  struct Style {
+    const char *option;
+    int shownDepth;
+  } styles[] = {{"", 5}, {"option Style=strong\n", 14}};
+  for (const Style &style : styles) {
+  SCOPED_TRACE(*style.option ? "strong style" : "classic style");
   InteractiveEngine engine;
-  ASSERT_TRUE(StartThinking(engine, "nopost\n")) << engine.output;
+  ASSERT_TRUE(StartThinking(engine, "nopost\n", std::string(style.option) + "st 100\n")) << engine.output;
   ASSERT_TRUE(SendToEngine(engine, "post\n"));
-  ASSERT_TRUE(ReadEngineUntil(engine, DepthMarker(5), 0, waitMs)) << engine.output;
+  ASSERT_TRUE(ReadEngineUntil(engine, DepthMarker(style.shownDepth), 0, waitMs)) << engine.output;
   ASSERT_TRUE(SendToEngine(engine, "nopost\nping 9\n"));
   size_t silenced = engine.output.size();
   ASSERT_TRUE(SendToEngine(engine, "?\n"));
@@ -164,4 +172,5 @@ TEST(SearchCommands, PostAndNopostTakeEffectDuringTheSearch) {
   int lines = 0;
   for (int d = 1; d <= 80; d++) lines += Contains(tail, DepthMarker(d));
   EXPECT_LE(lines, 1) << tail;
+  }
 }

@@ -115,6 +115,16 @@ TEST(EpdSuite, SmallSuiteSolvedAtDepthFourAndTheQuietMateMissedAtDepthTwo) {
   }
 }
 
+TEST(EpdSuite, TheStrongStyleSolvesTheSmallSuite) {
+  int status = -1;
+  std::string out = RunBench("--epd " + dataDir + "suite.epd --depth 6 --strong", &status);
+  EXPECT_EQ(status, 1) << out;  // the malformed last line
+  std::vector<ResultLine> results = ResultLines(out);
+  ASSERT_EQ(results.size(), 4u) << out;
+  for (const ResultLine &r : results) EXPECT_TRUE(r.solved) << r.id << " " << r.found;
+  EXPECT_EQ(SplitLines(out).back(), "solved 4 of 4");
+}
+
 TEST(EpdSuite, SanOfTheMoveFoundIsOneOfTheBestMovesWrittenTheSameWay) {
   // Castling, a capture, promotions, a knight told apart by file and by rank, en passant; the
   // avoided knight is the one the search does not play, so a mix-up of the two knights shows.

@@ -1,0 +1,145 @@
+// The weights of the strong style's evaluation, each a middle-game and an endgame value in
+// centipawns packed by S(mg, eg). Every number the evaluation uses lives here, so that a tuner
+// can rewrite this one file. The first values come from chess knowledge, not from data.
+#pragma once
+
+// includes
+#include <cstdint>
+
+// types
+// A middle-game and an endgame value in one int: the endgame half in the high 16 bits, the
+// middle-game half (sign-extended) in the low ones, so that sums of pairs add both halves at once.
+// S(10, -20) is -20 * 65536 + 10; its low half reads back 10, and adding 0x8000 before the shift
+// gives -20 back.
+typedef int32_t Score;
+
+// operations
+constexpr Score S(int mg, int eg) { return (Score)((uint32_t)eg << 16) + mg; }
+constexpr int MgOf(Score s) { return (int16_t)(uint16_t)(uint32_t)s; }
+constexpr int EgOf(Score s) { return (int16_t)(uint16_t)((uint32_t)(s + 0x8000) >> 16); }
+
+// constants
+// Material, pawn .. queen (the king has none).
+constexpr Score PIECE_VALUE[5] = {S(82, 100), S(330, 300), S(345, 320), S(470, 540), S(980, 990)};
+
+// The game phase of each piece type, pawn .. queen; the full phase is that of the start position.
+constexpr int PHASE_WEIGHT[5] = {0, 1, 1, 2, 4};
+constexpr int FULL_PHASE = 24;
+
+// Piece-square tables from White's side, rank 8 first (the first row is a8 .. h8).
+constexpr Score PAWN_SQUARES[64] = {
+    S(0, 0),    S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),
+    S(40, 60),  S(40, 60), S(40, 55), S(45, 50), S(45, 50), S(40, 55), S(40, 60), S(40, 60),
+    S(10, 30),  S(12, 30), S(20, 25), S(28, 20), S(28, 20), S(20, 25), S(12, 30), S(10, 30),
+    S(2, 15),   S(5, 12),  S(10, 8),  S(24, 5),  S(24, 5),  S(10, 8),  S(5, 12),  S(2, 15),
+    S(-2, 6),   S(0, 5),   S(6, 2),   S(20, 0),  S(20, 0),  S(4, 2),   S(0, 5),   S(-2, 6),
+    S(0, 0),    S(-2, 2),  S(-4, 0),  S(4, 0),   S(4, 0),   S(-6, 0),  S(-2, 2),  S(0, 0),
+    S(0, 2),    S(4, 2),   S(4, 2),   S(-16, 4), S(-16, 4), S(8, 2),   S(8, 2),   S(-2, 2),
+    S(0, 0),    S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0)};
+
+constexpr Score KNIGHT_SQUARES[64] = {
+    S(-80, -50), S(-40, -35), S(-30, -25), S(-25, -20), S(-25, -20), S(-30, -25), S(-40, -35), S(-80, -50),
+    S(-35, -30), S(-15, -15), S(5, -5),    S(10, 0),    S(10, 0),    S(5, -5),    S(-15, -15), S(-35, -30),
+    S(-20, -20), S(5, -5),    S(20, 5),    S(25, 10),   S(25, 10),   S(20, 5),    S(5, -5),    S(-20, -20),
+    S(-15, -15), S(8, 0),     S(20, 10),   S(28, 15),   S(28, 15),   S(20, 10),   S(8, 0),     S(-15, -15),
+    S(-15, -15), S(5, 0),     S(16, 10),   S(20, 15),   S(20, 15),   S(16, 10),   S(5, 0),     S(-15, -15),
+    S(-22, -20), S(0, -5),    S(12, 0),    S(12, 8),    S(12, 8),    S(12, 0),    S(0, -5),    S(-22, -20),
+    S(-30, -30), S(-15, -15), S(0, -5),    S(4, 0),     S(4, 0),     S(0, -5),    S(-15, -15), S(-30, -30),
+    S(-60, -45), S(-25, -35), S(-20, -25), S(-18, -20), S(-18, -20), S(-20, -25), S(-25, -35), S(-60, -45)};
+
+constexpr Score BISHOP_SQUARES[64] = {
+    S(-20, -15), S(-10, -10), S(-10, -10), S(-10, -8), S(-10, -8), S(-10, -10), S(-10, -10), S(-20, -15),
+    S(-10, -10), S(0, -4),    S(0, -2),    S(0, 0),    S(0, 0),    S(0, -2),    S(0, -4),    S(-10, -10),
+    S(-8, -6),   S(4, 0),     S(8, 2),     S(10, 4),   S(10, 4),   S(8, 2),     S(4, 0),     S(-8, -6),
+    S(-6, -6),   S(6, 0),     S(8, 4),     S(14, 6),   S(14, 6),   S(8, 4),     S(6, 0),     S(-6, -6),
+    S(-6, -6),   S(8, 0),     S(10, 4),    S(14, 6),   S(14, 6),   S(10, 4),    S(8, 0),     S(-6, -6),
+    S(-6, -8),   S(10, -2),   S(10, 2),    S(8, 2),    S(8, 2),    S(10, 2),    S(10, -2),   S(-6, -8),
+    S(-6, -10),  S(14, -4),   S(6, -4),    S(4, -2),   S(4, -2),   S(6, -4),    S(14, -4),   S(-6, -10),
+    S(-20, -15), S(-8, -10),  S(-12, -10), S(-10, -8), S(-10, -8), S(-12, -10), S(-8, -10),  S(-20, -15)};
+
+constexpr Score ROOK_SQUARES[64] = {
+    S(10, 8),  S(10, 8),  S(12, 8),  S(14, 6),  S(14, 6),  S(12, 8),  S(10, 8),  S(10, 8),
+    S(20, 10), S(24, 10), S(26, 10), S(28, 8),  S(28, 8),  S(26, 10), S(24, 10), S(20, 10),
+    S(-4, 4),  S(2, 4),   S(4, 4),   S(6, 2),   S(6, 2),   S(4, 4),   S(2, 4),   S(-4, 4),
+    S(-10, 2), S(-4, 2),  S(0, 2),   S(2, 0),   S(2, 0),   S(0, 2),   S(-4, 2),  S(-10, 2),
+    S(-14, 0), S(-8, 0),  S(-4, 0),  S(0, 0),   S(0, 0),   S(-4, 0),  S(-8, 0),  S(-14, 0),
+    S(-16, -2), S(-8, -2), S(-4, -2), S(-2, -2), S(-2, -2), S(-4, -2), S(-8, -2), S(-16, -2),
+    S(-18, -4), S(-8, -4), S(-4, -4), S(0, -4),  S(0, -4),  S(-4, -4), S(-8, -4), S(-18, -4),
+    S(-6, -6), S(-4, -2), S(2, 0),   S(8, -2),  S(8, -2),  S(4, 0),   S(-4, -2), S(-6, -6)};
+
+constexpr Score QUEEN_SQUARES[64] = {
+    S(-15, -15), S(-8, -8), S(-6, -6), S(-4, -4), S(-4, -4), S(-6, -6), S(-8, -8), S(-15, -15),
+    S(-10, -8),  S(-12, 0), S(-4, 4),  S(0, 6),   S(0, 6),   S(-4, 4),  S(-12, 0), S(-10, -8),
+    S(-6, -6),   S(-2, 4),  S(2, 8),   S(4, 10),  S(4, 10),  S(2, 8),   S(-2, 4),  S(-6, -6),
+    S(-6, -4),   S(-2, 6),  S(2, 10),  S(2, 14),  S(2, 14),  S(2, 10),  S(-2, 6),  S(-6, -4),
+    S(-4, -4),   S(0, 6),   S(2, 10),  S(2, 14),  S(2, 14),  S(2, 10),  S(0, 6),   S(-4, -4),
+    S(-6, -6),   S(2, 2),   S(4, 6),   S(2, 6),   S(2, 6),   S(4, 6),   S(2, 2),   S(-6, -6),
+    S(-8, -10),  S(0, -4),  S(4, -4),  S(4, -2),  S(4, -2),  S(4, -4),  S(0, -4),  S(-8, -10),
+    S(-15, -15), S(-10, -12), S(-6, -10), S(2, -8), S(2, -8), S(-6, -10), S(-10, -12), S(-15, -15)};
+
+constexpr Score KING_SQUARES[64] = {
+    S(-60, -70), S(-60, -40), S(-60, -30), S(-70, -25), S(-70, -25), S(-60, -30), S(-60, -40), S(-60, -70),
+    S(-50, -30), S(-50, -5),  S(-55, 0),   S(-65, 5),   S(-65, 5),   S(-55, 0),   S(-50, -5),  S(-50, -30),
+    S(-45, -20), S(-45, 5),   S(-50, 15),  S(-60, 20),  S(-60, 20),  S(-50, 15),  S(-45, 5),   S(-45, -20),
+    S(-40, -20), S(-40, 5),   S(-45, 18),  S(-55, 25),  S(-55, 25),  S(-45, 18),  S(-40, 5),   S(-40, -20),
+    S(-30, -25), S(-35, 0),   S(-40, 14),  S(-45, 20),  S(-45, 20),  S(-40, 14),  S(-35, 0),   S(-30, -25),
+    S(-15, -30), S(-20, -8),  S(-25, 5),   S(-30, 10),  S(-30, 10),  S(-25, 5),   S(-20, -8),  S(-15, -30),
+    S(10, -40),  S(10, -20),  S(-8, -8),   S(-20, -4),  S(-20, -4),  S(-8, -8),   S(10, -20),  S(10, -40),
+    S(20, -60),  S(32, -40),  S(10, -30),  S(-12, -30), S(0, -30),   S(-8, -30),  S(34, -40),  S(22, -60)};
+
+// Two bishops of one colour.
+constexpr Score BISHOP_PAIR = S(30, 50);
+
+// Pawn structure, per pawn.
+constexpr Score DOUBLED_PAWN = S(-8, -20);     // a pawn with an own pawn in front on its file
+constexpr Score ISOLATED_PAWN = S(-10, -12);   // no own pawn on either neighbouring file
+constexpr Score BACKWARD_PAWN = S(-6, -8);     // its neighbours have gone past it, its stop square is held by an enemy pawn
+constexpr Score CONNECTED_PAWN = S(6, 6);      // an own pawn beside it or defending it
+
+// Passed pawns by the pawn's rank counted from its own side (index 1 .. 6 for ranks 2 .. 7).
+constexpr Score PASSED_PAWN[8] = {S(0, 0),   S(0, 8),   S(2, 12),  S(8, 22),
+                                  S(22, 40), S(40, 70), S(70, 115), S(0, 0)};
+// A passed pawn whose path to the last rank is empty, by the same rank.
+constexpr Score PASSED_FREE_PATH[8] = {S(0, 0), S(0, 2), S(0, 4), S(2, 8), S(6, 16), S(10, 30), S(15, 50), S(0, 0)};
+// Endgame centipawns per square of king distance to the passed pawn's stop square, times the
+// pawn's rank index: the enemy king far away helps, the own king far away hurts.
+constexpr int PASSED_ENEMY_KING_DISTANCE = 4;
+constexpr int PASSED_OWN_KING_DISTANCE = 2;
+
+// Mobility: per attacked square beyond a piece's usual count (squares held by own pieces or
+// attacked by enemy pawns do not count), knight, bishop, rook, queen.
+constexpr Score MOBILITY[4] = {S(4, 4), S(5, 5), S(2, 4), S(1, 2)};
+constexpr int MOBILITY_BASE[4] = {4, 6, 7, 13};
+
+// Rooks on a file without own pawns: without any pawn, and with only enemy pawns.
+constexpr Score ROOK_OPEN_FILE = S(25, 10);
+constexpr Score ROOK_HALF_OPEN_FILE = S(12, 6);
+
+// King safety: each enemy knight, bishop, rook and queen counts its weight per attacked square of
+// the king zone (the king's square and its neighbours); with at least two attackers the units
+// cost units^2 / KING_DANGER_DIVISOR in the middle game (at most KING_DANGER_MAX) and
+// KING_DANGER_ENDGAME per unit in the endgame.
+constexpr int KING_ATTACK_WEIGHT[4] = {2, 2, 3, 5};
+constexpr int KING_DANGER_DIVISOR = 8;
+constexpr int KING_DANGER_MAX = 500;
+constexpr int KING_DANGER_ENDGAME = 1;
+// Pawn shelter: per file of the king and its neighbours, no own pawn one or two ranks in front
+// of the king, and no own pawn on the file at all.
+constexpr Score SHELTER_MISSING = S(-14, 0);
+constexpr Score SHELTER_OPEN_FILE = S(-10, 0);
+
+// Threats, per enemy piece (knight, bishop, rook or queen): attacked by a pawn, a rook or queen
+// attacked by a knight or bishop, a queen attacked by a rook, and a piece attacked but not
+// defended.
+constexpr Score THREAT_BY_PAWN = S(45, 35);
+constexpr Score THREAT_BY_MINOR = S(30, 25);
+constexpr Score THREAT_BY_ROOK = S(35, 25);
+constexpr Score HANGING_PIECE = S(25, 20);
+
+// The side to move.
+constexpr Score TEMPO = S(15, 8);
+
+// Endings without pawns: the stronger side needs more than this much material (middle-game
+// piece values) over the weaker to win, or the score is divided by NO_PAWN_DRAW_DIVISOR.
+constexpr int NO_PAWN_WIN_MARGIN = 400;
+constexpr int NO_PAWN_DRAW_DIVISOR = 8;

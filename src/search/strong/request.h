@@ -1,0 +1,72 @@
+// What a strong-style search is asked and what it hands back: the limits it runs under, the
+// reporter it tells its iterations to and the stop test it polls, so that it knows no protocol.
+#pragma once
+
+// includes
+#include <cstdint>
+
+#include "board/board.h"
+
+// constants
+constexpr int STRONG_MAX_PLY = 128;     // deepest line below the root, quiescence included
+constexpr int STRONG_MAX_DEPTH = 100;   // iterations at most
+constexpr int SCORE_INFINITE = 32001;
+constexpr int SCORE_NONE = 32002;       // no static evaluation known
+constexpr int MATE_VALUE = 32000;       // mate at the root; a mate at ply p scores MATE_VALUE - p
+constexpr int MATE_SCORE_BOUND = MATE_VALUE - STRONG_MAX_PLY;  // scores beyond it are mates
+constexpr int REPORTED_MATE = 100000;   // mate in N moves is reported as REPORTED_MATE + N
+
+// types
+// The limits of one search; a zero field sets no limit of its kind.
+struct StrongLimits {
+  int depth;             // iterations at most; 0 means STRONG_MAX_DEPTH
+  uint64_t nodes;        // nodes at most
+  bool clock;            // timeLeftMs, incrementMs and movesToGo hold the clock
+  int64_t timeLeftMs;    // the own clock
+  int64_t incrementMs;   // added after every move
+  int movesToGo;         // moves to the next time control; 0 for the rest of the game
+  int64_t moveTimeMs;    // exact time for this move
+  bool infinite;         // until the stop test says so
+};
+
+// One finished iteration.
+struct StrongReport {
+  int depth;
+  int selDepth;          // deepest ply reached
+  int score;             // centipawns from the side to move; mates as MATE_VALUE - plies
+  int64_t elapsedMs;
+  uint64_t nodes;
+  const Move *pv;        // the principal line, valid during the call
+  int pvLength;
+};
+
+// The search's outputs: `iterationDone` after every finished iteration, `shouldStop` polled
+// every few thousand nodes (true ends the search). Either may be null.
+struct StrongOutput {
+  void (*iterationDone)(void *context, const StrongReport &report);
+  bool (*shouldStop)(void *context);
+  void *context;
+};
+
+struct StrongRequest {
+  StrongLimits limits;
+  StrongOutput output;
+};
+
+// What a search found: from 0 in `best` when the position has no legal move.
+struct StrongResult {
+  Move best;
+  Move ponder;           // the expected reply, from 0 when the line has none
+  int score;
+  int depth;             // the last finished iteration
+  uint64_t nodes;
+};
+
+// operations
+// The score as thinking lines show it: centipawns, a mate in N moves as REPORTED_MATE + N and
+// being mated in N moves as -REPORTED_MATE - N.
+inline int ReportedScore(int score) {
+  if (score >= MATE_SCORE_BOUND) return REPORTED_MATE + (MATE_VALUE - score + 1) / 2;
+  if (score <= -MATE_SCORE_BOUND) return -REPORTED_MATE - (MATE_VALUE + score) / 2;
+  return score;
+}

@@ -1,0 +1,11 @@
+// The strong-style search: iterative deepening with aspiration windows over a principal
+// variation search with pruning, reductions and extensions, and a quiescence search below it.
+#pragma once
+
+// includes
+#include "search/strong/request.h"
+#include "search/strong/table.h"
+#include "search/strong/worker.h"
+
+// operations
+StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, SearchWorker &worker);

@@ -1,0 +1,37 @@
+// The tests' table and worker for strong-style searches.
+#include "strong_test_support.h"
+
+#include "board/board.h"
+#include "board/move_text.h"
+
+StrongTable &TestTable() {
+  static StrongTable table;
+  if (!table.buckets) ResizeStrongTable(table, 1);
+  return table;
+}
+
+SearchWorker &TestWorker() {
+  static SearchWorker *worker = new SearchWorker;
+  return *worker;
+}
+
+void ClearTestSearch() {
+  ClearStrongTable(TestTable());
+  ClearWorker(TestWorker());
+}
+
+StrongResult SearchToDepth(int depth) {
+  StrongRequest request = {};
+  request.limits.depth = depth;
+  return StrongSearch(request, TestTable(), TestWorker());
+}
+
+void MoveToPly(int ply, int quietPlies) {
+  int p = gamePly;
+  castlingRights[ply] = castlingRights[p];
+  enPassantSquare[ply] = enPassantSquare[p];
+  hashKeyHistory[ply] = hashKeyHistory[p];
+  lastIrreversiblePly[ply] = (uint16_t)(ply - quietPlies);
+  for (int i = p + 1; i < ply; i++) hashKeyHistory[i] = HashKey{0, 0};
+  gamePly = (uint16_t)ply;
+}
