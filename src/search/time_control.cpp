@@ -73,11 +73,12 @@ void SetMoveTime(int64_t seconds) {
 // The moves of a "level" control; 0 means the whole game, taken as 40 by the budget formula.
 void SetLevelMoves(int32_t moves) { levelMoves = moves <= 0 ? 40 : (int32_t)Clamp(moves, 1, 10000); }
 
-// A "level" command: the moves per control, the increment, and the end of an "st" budget.
-void SetLevel(int64_t moves, int64_t incrementSeconds) {
+// A "level" command: the moves per control, the increment in milliseconds, and the end of an
+// "st" budget.
+void SetLevel(int64_t moves, int64_t incrementMs) {
   suddenDeath = moves <= 0;
   SetLevelMoves((int32_t)Clamp(moves, 0, 10000));
-  levelIncrementMs = (int32_t)(Clamp(incrementSeconds, 0, 100000) * 1000);
+  levelIncrementMs = (int32_t)Clamp(incrementMs, 0, 100000000);
   fixedMoveTime = 0;
 }
 

@@ -30,7 +30,7 @@ void ResetClock();
 void SetBudgetMs(int32_t milliseconds);
 void RestoreBudgets(int32_t budgetMs, int32_t limitMs);
 void SetMoveTime(int64_t seconds);
-void SetLevel(int64_t moves, int64_t incrementSeconds);
+void SetLevel(int64_t moves, int64_t incrementMs);
 void SetLevelMoves(int32_t moves);
 void SetBudgetFromClock(int64_t centiseconds, int32_t moveCount);
 int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, int shares);

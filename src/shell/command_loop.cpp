@@ -288,13 +288,18 @@ static void TimeCommand() {
   if (ReadWideNumber("time %lld", &centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
 }
 
+// "level MOVES BASE INCREMENT": the increment in seconds may have a fraction ("0.1", as
+// tournament managers send for 10 s + 0.1 s); it is kept in whole milliseconds.
 static void LevelCommand() {
-  long long moves, increment = 0;
+  long long moves;
   if (ReadWideNumber("level %lld", &moves)) {
     long long ignored;
+    double increment = 0;
     char base[INPUT_WORD_SIZE];
-    sscanf(inputLine, "level %lld %255s %lld", &ignored, base, &increment);
-    SetLevel(moves, increment);
+    sscanf(inputLine, "level %lld %255s %lf", &ignored, base, &increment);
+    if (!(increment > 0)) increment = 0;  // also a NaN
+    if (increment > 100000) increment = 100000;
+    SetLevel(moves, (int64_t)(increment * 1000 + 0.5));
   }
 }
 

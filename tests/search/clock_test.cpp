@@ -57,7 +57,7 @@ TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
   SetLevel(0, 0);
   SetBudgetFromClock(6000, 0);  // a whole game of a minute: two shares of 30 moves
   EXPECT_EQ(hardLimitMs, 4000);
-  SetLevel(0, 1);
+  SetLevel(0, 1000);
   SetBudgetFromClock(3000, 0);  // 30 s and 1 s a move
   EXPECT_EQ(hardLimitMs, 3000);
   SetMoveTime(2);
@@ -66,7 +66,7 @@ TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
   EXPECT_EQ(hardLimitMs, 1750);
   SetMoveTime(3000000);  // clamped, never a negative budget
   EXPECT_GT(timeBudgetMs, 0);
-  SetLevel(2147483647LL * 4, 5);
+  SetLevel(2147483647LL * 4, 5000);
   SetBudgetFromClock(2147483647LL * 100, 0);
   EXPECT_GT(timeBudgetMs, 0);
   EXPECT_GT(hardLimitMs, 0);

@@ -513,3 +513,23 @@ TEST(TimeControl, ClockCommandsSetTheBudget) {
     EXPECT_EQ(otimUnits, c.otim);
   }
 }
+
+// The increment of "level" is read in seconds with any fraction, as tournament managers send it
+// for controls such as 10 s + 0.1 s, and kept in milliseconds; nonsense gives none.
+TEST(TimeControl, LevelReadsAFractionalIncrement) {
+  LoopState saved;
+  struct Case {
+    const char *line;
+    int32_t incrementMs;
+  } cases[] = {
+      {"level 0 0:10 0.1\n", 100},   {"level 0 1 2\n", 2000},         {"level 40 5 0\n", 0},
+      {"level 0 0:30 0.25\n", 250},  {"level 0 1 -3\n", 0},           {"level 0 1 nan\n", 0},
+      {"level 0 1 1e300\n", 100000000}, {"level 0 1\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetClock();
+    RunLoop(c.line);
+    EXPECT_EQ(levelIncrementMs, c.incrementMs);
+  }
+}
