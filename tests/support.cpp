@@ -131,6 +131,19 @@ std::string RunProgram(const std::string &path, const std::vector<std::string> &
   return RunChild(path, args, input, workDir, nullptr);
 }
 
+std::string RunCommand(const std::string &command, int *status) {
+  *status = -1;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  int raw = pclose(pipe);
+  if (WIFEXITED(raw)) *status = WEXITSTATUS(raw);
+  return out;
+}
+
 std::string RunEngine(const std::string &input, const std::vector<std::string> &args,
                       const std::string &workDir, const std::string &seed) {
   std::string dir = workDir.empty() ? MakeTempDir() : workDir;

@@ -30,6 +30,10 @@ std::string RunSession(const std::string &lines, const std::string &ini = "");
 std::string RunProgram(const std::string &path, const std::vector<std::string> &args,
                        const std::string &input = "", const std::string &workDir = "");
 
+// Runs a shell command line to its end; returns its standard output and sets `status` to its
+// exit status (-1 when it did not exit by itself).
+std::string RunCommand(const std::string &command, int *status);
+
 // A new empty temporary directory, removed at process exit.
 std::string MakeTempDir();
 

@@ -562,6 +562,7 @@ int main(int argc, char **argv) {
   console = dup(1);
   quiet = open("/dev/null", 1);
   ToNowhere();  // start-up and search chatter go nowhere; results go to the console
+  ResetSettings();
   InitialiseGame(0, nullptr);
   ToConsole();
   if (strong && !suite) return RunStrongBench(depth);

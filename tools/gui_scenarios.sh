@@ -3,7 +3,9 @@
 # against fairymax from set-up positions (which xboard sends with "edit", and for Black to move
 # with its a2a3 kludge), and in xboard's analysis of a game from a set-up position. Every game
 # must end with a result on the board: no forfeit, no illegal move from either side, no engine
-# that died or hung. The matrix of what happened is printed at the end.
+# that died or hung. Then xboard with its window, driven by xdotool as a user would: Edit Game
+# and New Game while the engine thinks on its move, Retract Move, and OK in the engine's
+# settings dialog with a settings file present. The matrix of what happened is printed at the end.
 #
 # usage: tools/gui_scenarios.sh [GAMES [TIMECONTROL]]
 #   GAMES        games per position, colours alternating, MorVala White in the first (default 2)
@@ -34,6 +36,7 @@ read -r tc_moves tc_time extra <<<"$TIMECONTROL"
   setup_error "TIMECONTROL must look like '40 0:30' or '40 1', not '$TIMECONTROL'"
 [[ $RESULTS != *[[:space:]]* ]] || setup_error "SCENARIO_DIR must not contain blanks"
 require_match_tools "$OPPONENT"
+install_missing /usr/bin/xdotool=xdotool || setup_error "cannot install xdotool"
 
 # The longest a game may take: every side's controls up to the move limit, plus slack.
 tc_secs=$(clock_seconds "$tc_time")
@@ -78,7 +81,7 @@ start_xboard() {
   shift 2
   mkdir -p "$dir/morvala-dir" "$dir/opponent-dir" "$dir/home"
   write_launcher "$dir/morvala" "$dir/morvala-stderr.log"
-  HOME=$dir/home DISPLAY=:$display setsid timeout -k 10 "$limit" /usr/games/xboard -noGUI \
+  HOME=$dir/home DISPLAY=:$display setsid timeout -k 10 "$limit" /usr/games/xboard "${no_gui[@]}" \
     -fcp "$dir/morvala" -fd "$dir/morvala-dir" \
     -scp "$OPPONENT" -sd "$dir/opponent-dir" -secondComputerString "" \
     -debug -nameOfDebugFile "$dir/xboard-debug.log" \
@@ -88,6 +91,7 @@ start_xboard() {
   xboard_group=$xboard_pid
 }
 
+no_gui=(-noGUI)  # the games and the analysis run without xboard's window
 status=0
 started=$SECONDS
 # Step 1. The games from each position.
@@ -131,6 +135,103 @@ for ((waited = 0; waited < limit; waited++)); do
 done
 stop_xboard
 echo "$waited" >"$dir/waited"
+
+# Step 3. xboard with its window, MorVala alone, 40 moves in 5 minutes so that its first move
+# takes many seconds. The keys are xboard's own: Ctrl-E Edit Game, Ctrl-N New Game, Ctrl-W
+# Machine White, Ctrl-M Move Now, Ctrl-X Retract Move; a move typed on the board goes through
+# xboard's type-in box. Without a window manager the board window is at 0,0, with the Engine
+# menu at 272,14 and its "Engine #1 Settings" item at 340,118.
+no_gui=()
+x() { DISPLAY=:$display xdotool "$@" 2>/dev/null; }
+board() { x search --onlyvisible --name "MorVala" | head -1; }
+press() {
+  local w
+  w=$(board)
+  x windowfocus --sync "$w"
+  x key "$1"
+}
+type_move() {
+  local w
+  w=$(board)
+  x windowfocus --sync "$w"
+  x type --delay 80 "$1"
+  sleep 0.5
+  x key Return
+}
+# wait_log DIR PATTERN SECONDS: until xboard's debug log has a line matching PATTERN.
+wait_log() {
+  local i
+  for ((i = 0; i < $3 * 10; i++)); do
+    grep -qE "$2" "$1/xboard-debug.log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The engine thinks on its first move once xboard has sent "go" and a thinking line came back.
+wait_thinking() { wait_log "$1" ">first : go" 20 && wait_log "$1" "<first : +[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ " 20 && sleep 2; }
+ACTIONS=(edit-game new-game retract options-ok)
+for name in "${ACTIONS[@]}"; do
+  dir=$RESULTS/$name
+  mkdir -p "$dir/morvala-dir"
+  echo "== $name"
+  mode=MachineWhite
+  [ "$name" = retract ] && mode=MachineBlack
+  [ "$name" = options-ok ] && mode=EditGame
+  [ "$name" = options-ok ] && printf '* use_resign 1\n* resign_score 50\n' >"$dir/morvala-dir/morvala.ini"
+  start_xboard "$dir" 120 -mps 40 -tc 5 -initialMode "$mode"
+  wait_log "$dir" "feature done=1" 20
+  sleep 1
+  case $name in
+    edit-game)
+      wait_thinking "$dir"
+      press ctrl+e
+      sleep 1
+      type_move e2e4
+      sleep 2
+      ;;
+    new-game)
+      wait_thinking "$dir"
+      press ctrl+n
+      sleep 2
+      press ctrl+w
+      wait_thinking "$dir"
+      press ctrl+m
+      wait_log "$dir" "<first : move " 20
+      sleep 1
+      ;;
+    retract)
+      type_move e2e4
+      wait_thinking "$dir"
+      press ctrl+m
+      wait_log "$dir" "<first : move " 20
+      sleep 1
+      press ctrl+x
+      sleep 1
+      type_move d2d4
+      sleep 3
+      press ctrl+m
+      sleep 2
+      ;;
+    options-ok)
+      w=$(board)
+      x mousemove --window "$w" 272 14 click 1
+      sleep 0.5
+      x mousemove --window "$w" 340 118 click 1
+      sleep 1
+      d=$(x search --onlyvisible --name "Engine Settings" | head -1)
+      h=$(x getwindowgeometry "$d" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+      if [ -n "$d" ] && [ -n "$h" ]; then
+        x mousemove --window "$d" 13 $((h - 55)) click 1  # tick Show statistics
+        sleep 0.5
+        x mousemove --window "$d" 128 $((h - 24)) click 1  # OK
+      fi
+      sleep 1
+      press ctrl+n
+      sleep 2
+      ;;
+  esac
+  stop_xboard
+done
 echo "scenarios finished after $((SECONDS - started)) s"
 echo
 
@@ -219,6 +320,109 @@ if final == 'none':
 failed |= bool(anomalies)
 print('%-12s %-5s %-8s %-8s %-40s %s' % ('analysis', '1', 'analyses', final,
       '%d moves analysed, %d thinking lines' % (len(moves), len(thinking)), '; '.join(anomalies) or 'none'))
+
+# The interface's own actions: what MorVala received and sent around each one.
+def parsed(log):
+    rows = []
+    for l in log:
+        m = re.match(r'(\d+) ([<>])first : (.*)', l)
+        if m:
+            rows.append((int(m.group(1)), m.group(2), m.group(3)))
+    return rows
+
+def after(rows, i, direction, test):
+    for j in range(i + 1, len(rows)):
+        if rows[j][1] == direction and test(rows[j][2]):
+            return j
+    return None
+
+def pong_delay(rows, i):
+    ping = after(rows, i, '>', lambda t: t.startswith('ping '))
+    if ping is None:
+        return None
+    pong = after(rows, ping, '<', lambda t: t == 'pong ' + rows[ping][2].split()[1])
+    return None if pong is None else rows[pong][0] - rows[i][0]
+
+def is_move(t):
+    return t.startswith('move ')
+
+for name in ('edit-game', 'new-game', 'retract', 'options-ok'):
+    d = os.path.join(results, name)
+    log = lines(os.path.join(d, 'xboard-debug.log'))
+    rows = parsed(log)
+    bad = common_anomalies(log, lines(os.path.join(d, 'morvala-stderr.log')))
+    said = []
+    go = after(rows, -1, '>', lambda t: t == 'go')
+    if name in ('edit-game', 'new-game'):
+        # xboard's New Game restarts an engine that does not reuse its process: "quit" first.
+        words = ('force',) if name == 'edit-game' else ('new', 'quit')
+        stop = None if go is None else after(rows, go, '>', lambda t: t in words)
+        word = rows[stop][2] if stop is not None else words[0]
+        if word == 'quit':  # xboard reads nothing more from the engine it quits
+            said.append('quit, restarted')
+            stop = after(rows, stop, '>', lambda t: t == 'new')
+            word = 'new'
+            if stop is None:
+                bad.append('xboard sent no new after quit')
+                failed = True
+                print('%-12s %-5s %-8s %-8s %-40s %s' % (name, '1', 'GUI', '', '', '; '.join(bad)))
+                continue
+        if stop is None:
+            bad.append('xboard sent no %s during the search' % word)
+        else:
+            moved = [r for r in rows[go:stop] if r[1] == '<' and is_move(r[2])]
+            if moved:
+                said.append('moved before %s, the action came late' % word)
+            if after(rows, stop, '<', is_move) is not None and name == 'edit-game':
+                bad.append('a move after force')
+            delay = pong_delay(rows, stop)
+            if delay is None or delay > 1000:
+                bad.append('no pong within 1 s of %s' % word)
+            else:
+                said.append('%s to pong %d ms' % (word, delay))
+            if name == 'edit-game':
+                if after(rows, stop, '>', lambda t: t == 'e2e4') is None:
+                    bad.append("the user's move did not reach MorVala")
+                else:
+                    said.append("user's e2e4 taken")
+            else:
+                again = after(rows, stop, '>', lambda t: t == 'go')
+                if again is None or after(rows, again, '<', is_move) is None:
+                    bad.append('no move in the new game')
+                else:
+                    said.append('moved in the new game')
+    elif name == 'retract':
+        back = after(rows, -1, '>', lambda t: t in ('remove', 'undo'))
+        moves = [r for r in rows if r[1] == '<' and is_move(r[2])]
+        if back is None:
+            bad.append('xboard sent no remove')
+        elif after(rows, back, '>', lambda t: t == 'd2d4') is None or after(rows, back, '<', is_move) is None:
+            bad.append('no reply to the move after Retract Move')
+        else:
+            said.append('%s, then d2d4 answered with %s' % (rows[back][2], [r[2] for r in moves][-1]))
+        if len(moves) != 2:
+            bad.append('%d engine moves, 2 expected' % len(moves))
+    else:
+        offered = [r[2] for r in rows if r[1] == '<' and r[2].startswith('feature option=')]
+        if 'feature option="Resign -check 1"' not in offered or 'feature option="Resign score -spin 50 1 999"' not in offered:
+            bad.append('the options do not show the settings file: ' + '; '.join(offered))
+        first = after(rows, -1, '>', lambda t: t.startswith('option '))
+        if first is None:
+            bad.append('OK sent no option')
+        else:
+            sent = [r[2] for r in rows[first:] if r[1] == '>' and r[2].startswith('option ')]
+            nxt = after(rows, first, '>', lambda t: not t.startswith('option '))
+            replies = [r[2] for r in rows[first:nxt] if r[1] == '<' and r[2].strip()]
+            said.append('%d options sent' % len(sent))
+            if replies != ['[morvala] show hash stats       = yes']:
+                bad.append('OK changed more than the box: ' + '; '.join(replies[:4]))
+        tables = [r[2] for r in rows if r[1] == '<' and r[2].startswith('Choosing default nrTtBits')]
+        if len(set(tables)) != 1 or len(tables) < 2:
+            bad.append('table sizes over the games: ' + ', '.join(t.split()[-1] for t in tables))
+        else:
+            said.append('table 2^%s in %d games' % (tables[0].split()[-1], len(tables)))
+    failed |= bool(bad)
+    print('%-12s %-5s %-8s %-8s %-40s %s' % (name, '1', 'GUI', '', '; '.join(said)[:40], '; '.join(bad) or 'none'))
 sys.exit(1 if failed else 0)
 EOF
 echo

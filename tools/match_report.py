@@ -9,10 +9,13 @@ job's first game on, so that the jobs together make one match. MorVala must have
 first engine ("first" in the debug log), started through the script's launcher, which writes a
 "# morvala-launcher: ... status N" line into the engine's output when the engine process ends.
 
+The player reported on is found by name in each game's White and Black tags (--engine-name), so
+that in a match of two builds either one can be reported on once each has its own name.
+
 Exit status: 0 when nothing but ordinary results (and, without --fail-on-time-loss, losses on
 time) was found, 1 when there was an illegal move, a crash, a hang, an opening that was not
-played or, with --fail-on-time-loss, a loss on time by MorVala (a failure), 2 when the input is
-unusable.
+played, a game whose players the name cannot tell apart or, with --fail-on-time-loss, a loss on
+time by MorVala (a failure), 2 when the input is unusable.
 """
 
 import argparse
@@ -140,10 +143,18 @@ class Analysis:
 
 
 def engine_colour(game, name):
-    if name.lower() in game.headers.get("White", "").lower():
-        return "white"
-    if name.lower() in game.headers.get("Black", "").lower():
-        return "black"
+    """The colour of the player that NAME names: the one whose White or Black tag is NAME (letter
+    case and outer blanks aside), else the one whose tag contains it. "both" when the two tags
+    match alike (two builds under one name cannot be told apart), None when neither does."""
+    wanted = name.strip().lower()
+    tags = {colour: game.headers.get(colour.capitalize(), "").strip().lower()
+            for colour in ("white", "black")}
+    for matches in (lambda tag: tag == wanted, lambda tag: wanted in tag):
+        found = [colour for colour in ("white", "black") if matches(tags[colour])]
+        if len(found) == 2:
+            return "both"
+        if found:
+            return found[0]
     return None
 
 
@@ -364,7 +375,13 @@ def main():
                         help="openings skipped at the start of the file")
     parser.add_argument("--merged-pgn", default=None,
                         help="write the games of all jobs here, in match order")
-    parser.add_argument("--engine-name", default="MorVala")
+    parser.add_argument("--engine-name", default="MorVala",
+                        help="the player to report on: the one whose White or Black tag is this "
+                             "name, else the one whose tag contains it (default MorVala); in "
+                             "self-play give each build its own name (cutechess-cli's name=)")
+    parser.add_argument("--odd-games", choices=("white", "black"), default="white",
+                        help="the colour that player has in the odd games, the other in the even "
+                             "ones (default white: xboard's first engine)")
     parser.add_argument("--fail-on-time-loss", action="store_true",
                         help="a loss on time by MorVala is a failure")
     args = parser.parse_args()
@@ -397,9 +414,18 @@ def main():
             merged.append(re.sub(r'(?m)^\[Round "[^"]*"\]', '[Round "%d"]' % game.number,
                                  game.text, count=1))
             colour = engine_colour(game, args.engine_name)
+            untold = colour == "both"
+            if untold:
+                report.fail("players not told apart", "game %d: White \"%s\" and Black \"%s\" "
+                            "both match %s; give each side its own name" % (
+                                game.number, game.headers.get("White"),
+                                game.headers.get("Black"), args.engine_name))
+                colour = None
             result = outcome(game.result, colour)
-            other = game.headers.get("Black" if colour == "white" else "White", "?")
-            opponent = opponent or other
+            other = "?"  # a game without the player has no opponent of it either
+            if colour is not None:
+                other = game.headers.get("Black" if colour == "white" else "White", "?")
+                opponent = opponent or other
             opening_text = ""
             if openings:
                 index = (args.opening_offset + (game.number - 1) // 2) % len(openings)
@@ -409,10 +435,13 @@ def main():
                                 "(%s) but with %s" % (
                                     game.number, index + 1, " ".join(openings[index]),
                                     " ".join(game.moves[:len(openings[index])]) or "nothing"))
-            if colour is not None and colour != ("white" if game.number % 2 else "black"):
-                report.fail("wrong colours", "game %d: %s played %s, but plays White in the odd "
-                            "games and Black in the even ones" % (
-                                game.number, args.engine_name, colour))
+            odd_colour = args.odd_games
+            even_colour = "black" if odd_colour == "white" else "white"
+            if colour is not None and colour != (odd_colour if game.number % 2 else even_colour):
+                report.fail("wrong colours", "game %d: %s played %s, but plays %s in the odd "
+                            "games and %s in the even ones" % (
+                                game.number, args.engine_name, colour,
+                                odd_colour.capitalize(), even_colour.capitalize()))
             print("game %d: %s as %s vs %s: %s {%s} -> %s%s" % (
                 game.number, args.engine_name, colour or "?", other, game.result, game.comment,
                 result, opening_text))
@@ -423,7 +452,7 @@ def main():
                 engine_flags += 1
             elif TIME_FORFEIT.search(game.comment) and result == "win":
                 opponent_flags += 1
-            if colour is None:
+            if colour is None and not untold:
                 report.fail("crash", "game %d: %s is not among the players %s / %s" % (
                     game.number, args.engine_name, game.headers.get("White"),
                     game.headers.get("Black")))

@@ -14,6 +14,7 @@
 #include "board/move_gen.h"
 #include "board/perft.h"
 #include "eval/eval.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 static void CoordinateText(const Move &m, char *out) {
@@ -54,6 +55,7 @@ int main(int argc, char **argv) {
   int console = dup(1);
   int quiet = open("/dev/null", O_WRONLY);
   dup2(quiet, 1);  // start-up chatter goes nowhere
+  ResetSettings();
   InitialiseGame(0, nullptr);
   fflush(stdout);
   dup2(console, 1);

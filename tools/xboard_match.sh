@@ -29,6 +29,8 @@
 #   MATCH_TIMEOUT    limit in seconds for each job (default: what the time control allows for
 #                    its games, plus slack)
 #   MATCH_FAIL_ON_TIME_LOSS  1: a loss on time by MorVala fails the match (default 0)
+#   MATCH_SETTINGS   text of a morvala.ini for MorVala's working directory (default none), e.g.
+#                    "* strong_play 1" for the strong style
 # Exit status: 0 when the match ran and showed no illegal move, crash or hang (losses on time are
 # reported but pass, unless MATCH_FAIL_ON_TIME_LOSS=1); 1 when it showed one; 2 when the match
 # could not be run at all.
@@ -145,9 +147,11 @@ run_job() {
   xboard_group=""
   local pgn=$dir/games.pgn debug_log=$dir/xboard-debug.log xb_out=$dir/xboard-output.txt
   local engine_stderr=$dir/morvala-stderr.log launcher=$dir/run/morvala
-  # MorVala and the opponent get fresh, empty working directories (so no morvala.ini is read),
-  # xboard a private home (so no settings file is read or written).
+  # MorVala and the opponent get fresh, empty working directories (so no morvala.ini is read
+  # unless MATCH_SETTINGS gives one), xboard a private home (so no settings file is read or
+  # written).
   mkdir -p "$dir/morvala-dir" "$dir/opponent-dir" "$dir/xboard-home" "$dir/run"
+  [ -n "${MATCH_SETTINGS:-}" ] && printf '%s\n' "$MATCH_SETTINGS" > "$dir/morvala-dir/morvala.ini"
 
   # The openings of the job's pairs, in order; xboard's -loadGameIndex -2 takes game k of the
   # file for the games 2k-1 and 2k, and the match's colours alternate, the first engine White

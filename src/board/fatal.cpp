@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 // Prints "ERROR: " and the message as one line on standard output, flushed, and ends the
-// program with status 0.
+// program with a failure status, so that a script or interface that started it sees the fault.
 void FatalError(const char *message) {
   printf("ERROR: %s\n", message);
   fflush(stdout);
-  exit(0);
+  exit(EXIT_FAILURE);
 }

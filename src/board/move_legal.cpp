@@ -278,8 +278,10 @@ bool IsLegalMove(const Move &mv) {
 }
 
 // Why the position cannot be played from (edit mode accepts any placement), or null: a colour
-// with two kings, or a king of the side not to move standing in check. Moves and searches from
-// such a position could take a king and break the piece lists.
+// with two kings, a king of the side not to move standing in check, or the king of the side to
+// move in check by more than two pieces, which no move can lead to. Moves and searches from such
+// a position could take a king and break the piece lists, or call a position mate that no game
+// can reach. Leaves the pin and check tables filled for the position.
 const char *PositionFault() {
   int kings[2] = {0, 0};
   for (int c = 0; c < 2; c++)
@@ -287,5 +289,7 @@ const char *PositionFault() {
   if (kings[0] > 1 || kings[1] > 1) return "more than one king of a colour";
   int waiting = sideToMove ^ 1;
   if (kings[waiting] && IsAttacked(kingSquare[waiting], sideToMove)) return "the side not to move is in check";
+  ComputePinsAndChecks();
+  if (nrCheckers > 2) return "the side to move is in check by more than two pieces";
   return nullptr;
 }

@@ -23,7 +23,7 @@ Move *TakeBlock() {
   MoveBlock *block = freeBlocks;
   if (!block) {
     block = (MoveBlock *)malloc(sizeof(MoveBlock));
-    if (!block) FatalError("malloc van ptr mislukt");
+    if (!block) FatalError("out of memory for a move list");
   } else {
     freeBlocks = block->next;
   }

@@ -4,7 +4,7 @@
 int16_t pieceValue[128];
 int16_t evalTable[2][6][SQUARE_TABLE];
 int16_t *pieceSquares[128];
-int32_t captureBonus = 30;
+int32_t captureBonus = QUIET_CAPTURE_BONUS;
 int32_t castlingIncentive = 80;
 PieceRankTerms pieceRankTerms[128];
 

@@ -7,6 +7,10 @@
 
 #include "board/squares.h"
 
+// constants
+constexpr int32_t QUIET_CAPTURE_BONUS = 30;   // captureBonus until the first engine search
+constexpr int32_t SEARCH_CAPTURE_BONUS = 80;  // captureBonus from the refresh before it on
+
 // types
 // One piece code's parts of a move's rank, the high half of an ordering key (search/ordering.h):
 // a move other than a recapture ranks victim[captured] + promotion[promotion] - mover[mover],

@@ -39,7 +39,7 @@ void InitSourceTables() {
     memset(sourceTables[t], 0, SQUARE_TABLE * sizeof(int16_t));
     for (int rank = 1; rank <= 8; rank++)
       for (int file = 1; file <= 8; file++)
-        sourceTables[t][MakeSquare(file, rank)] = sourceRanks[t][8 - rank][file - 1];
+        sourceTables[t][MakeSquare(file, rank)] = sourceRanks[t][rank - 1][file - 1];
   }
 }
 
@@ -49,7 +49,7 @@ void ResetEvalState() {
   endgameFlag = 0;
   bishopPairBonus = 1;
   pawnValuesDoubled = 0;
-  captureBonus = 30;
+  captureBonus = QUIET_CAPTURE_BONUS;
   InitSourceTables();
   TakePieceValues();
   SetPieceValues();
@@ -103,15 +103,15 @@ void RefreshEvalState(uint8_t engineColour) {
     endgamePieceValue[0] *= 2;
   }
   if (bishopPairBonus && bishops[engineColour & 1] < 2) bishopPairBonus = 0;
-  captureBonus = 80;
+  captureBonus = SEARCH_CAPTURE_BONUS;
   SetPieceValues();
 }
 
 // Rebuilds the twelve per-search tables for the current phase, then the piece-square sums.
 // White reads each source table at the square itself, Black at the square mirrored top to
 // bottom, so both sides see the same board: a Black knight on g8 is worth what a White one is
-// on g1, and a Black pawn on e7 (50 on e2 in the middle-game table, plus 6 * 7 for its rank)
-// the 92 of a White pawn on e2 (50, plus 54 - 6 * 2).
+// on g1, and a Black pawn on e5 (96 on e4 in the middle-game table, plus 6 * 5 for its rank)
+// the 126 of a White pawn on e4 (96, plus 54 - 6 * 4).
 void PrepareEvalTables() {
   static const int16_t *const middleSources[6] = {pawnTableMiddle,  knightTable,     bishopTableMiddle,
                                                   rookTableMiddle, queenTableMiddle, kingTableMiddle};
@@ -152,21 +152,26 @@ int16_t *GetEvalTable(int piece, int colour) {
   return nullptr;
 }
 
-static uint16_t SumOf(int colour) {
-  uint16_t sum = 0;
+// The piece-square sum and the material of a colour's pieces, from its piece list.
+static void SumOf(int colour, uint16_t &squares, int32_t &material) {
+  squares = 0;
+  material = 0;
   for (int i = 0; i < nrPieces[colour]; i++) {
-    int16_t *table = GetEvalTable(pieceList[colour][i].piece, colour);
-    if (table) sum = (uint16_t)(sum + table[pieceList[colour][i].square]);
+    Piece piece = pieceList[colour][i].piece;
+    material += pieceValue[piece];
+    int16_t *table = GetEvalTable(piece, colour);
+    if (table) squares = (uint16_t)(squares + table[pieceList[colour][i].square]);
   }
-  return sum;
 }
 
-// Recomputes both piece-square sums from the piece lists (without the castling and capture
-// terms, which only make and unmake carry). Writes an empty line between the two colours.
+// Recomputes both piece-square sums (without the castling and capture terms, which only make and
+// unmake carry) and both material sums from the piece lists, so that both follow the piece
+// values in force after a change of phase, pawn or bishop values. Writes an empty line between
+// the two colours.
 void SumPieceSquares() {
-  pieceSquareSum[WHITE] = SumOf(WHITE);
+  SumOf(WHITE, pieceSquareSum[WHITE], materialSum[WHITE]);
   printf("\n");
-  pieceSquareSum[BLACK] = SumOf(BLACK);
+  SumOf(BLACK, pieceSquareSum[BLACK], materialSum[BLACK]);
 }
 
 // The source tables are used as listed: rescaling them here would divide them again on every

@@ -1,5 +1,7 @@
-// The eleven source piece-square tables as eight ranks from rank 8 down to rank 1, files a to h;
-// InitSourceTables spreads them over the square numbering.
+// The eleven source piece-square tables as eight ranks from White's side up: the first row of each
+// table is rank 1, the last rank 8, files a to h. InitSourceTables spreads them over the square
+// numbering, and Black reads them mirrored. So the king's 150s on c and g of the first row are the
+// castled squares c1 and g1, and the endgame pawn's values rise towards promotion.
 #include "eval/eval_tables.h"
 
 const int16_t sourceRanks[11][8][8] = {

@@ -1,4 +1,4 @@
-// The source piece-square data as listed, rank 8 first; order of the tables: pawn middle, pawn
+// The source piece-square data as listed, rank 1 first; order of the tables: pawn middle, pawn
 // end, knight, bishop middle, bishop end, rook middle, rook end, queen middle, queen end, king
 // middle, king end.
 #pragma once

@@ -19,7 +19,7 @@ static PathMove *NewPathMove() {
     freeNodes = node->next;
   } else {
     node = (PathMove *)malloc(sizeof(PathMove));
-    if (!node) FatalError("malloc van ptr mislukt");
+    if (!node) FatalError("out of memory for a path move");
   }
   node->next = nullptr;
   pathMovesAllocated++;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/move_gen.h"
+#include "board/position_values.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
@@ -23,8 +24,24 @@ void PrintPath(const PathMove *chain) {
   for (int k = (6 - count % 6) % 6; k > 0; k--) printf("        ");
 }
 
-// The thinking line of iteration `depth` with the given score and the line of root move 0.
-void PrintThinkingLine(int depth, int score) {
+// A search score as the thinking lines show it: centipawns (score * 100 / the pawn value), or for
+// a mate score the protocol's mate form, PROTOCOL_MATE + N for a mate in N moves and
+// -PROTOCOL_MATE - N for being mated in N. Example: with a pawn of 140, 70 shows as 50;
+// MATE_SCORE - 3 (mate on the third ply) shows as 100002. A pawn value of 0 or less shows the
+// score as it is.
+int ProtocolScore(int score, int pawnValue) {
+  int plies = MATE_SCORE - (score < 0 ? -score : score);
+  if (plies >= 0 && plies <= MATE_SCORE - MATE_BOUND) {
+    int moves = (plies + 1) / 2;
+    return score > 0 ? PROTOCOL_MATE + moves : -PROTOCOL_MATE - moves;
+  }
+  return pawnValue > 0 ? score * 100 / pawnValue : score;
+}
+
+// The thinking line of iteration `depth` with the given score (in the engine's units) and the
+// line of root move 0.
+void PrintThinkingLine(int depth, int internalScore) {
+  int score = ProtocolScore(internalScore, pieceValue[PAWN | WHITE]);
   bool mateNote = searchRequest.editedBoard && mateFoundInAnalysis;
   bool whisper = !mateNote && searchRequest.ics;
   if (!whisper && !searchRequest.post) return;

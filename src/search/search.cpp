@@ -39,18 +39,12 @@ void ResetSearchCounters() {
   ResetGeneratorCounters();
 }
 
-// The look every few thousand nodes: past the hard limit the search ends; in analysis it ends
-// as soon as a line of input waits, and in a game search when "?" or "quit" comes (other lines
-// wait until the search has ended).
+// The look every few thousand nodes: past the hard limit the search ends, and a search that
+// watches the input ends when the stop test says so.
 void PollClockAndInput() {
   pollCountdown = POLL_INTERVAL;
   if (IsHardLimitPassed(searchRequest.hardLimitMs)) stopSearch = 1;
-  if (searchRequest.analysis) {
-    if (IsInputWaiting()) stopSearch = 1;
-  } else if (searchRequest.watchInput) {
-    WaitingInput w = LookAtWaitingInput();
-    if (w == INPUT_MOVE_NOW || w == INPUT_QUIT) stopSearch = 1;
-  }
+  if (searchRequest.watchInput && IsStopAsked()) stopSearch = 1;
 }
 
 // A search to a fixed depth with nothing else asked for: no thinking lines, no time limit.
@@ -140,12 +134,13 @@ static int16_t SearchFirstRootMove(int d, int16_t score) {
   } else if (alpha < v && v < beta) {
     score = v;
     PrintThinkingLine(d, score);
-  } else if (v >= beta) {
-    PrintThinkingLine(d, v);
-    score = (int16_t)-AlphaBeta((int8_t)(d - 1), -INFINITE_SCORE, (int16_t)-v, line);
   } else {
     PrintThinkingLine(d, v);
-    score = (int16_t)-AlphaBeta((int8_t)(d - 1), (int16_t)-v, INFINITE_SCORE, line);
+    if (v >= beta)
+      score = (int16_t)-AlphaBeta((int8_t)(d - 1), -INFINITE_SCORE, (int16_t)-v, line);
+    else
+      score = (int16_t)-AlphaBeta((int8_t)(d - 1), (int16_t)-v, INFINITE_SCORE, line);
+    if (!stopSearch) PrintThinkingLine(d, score);  // the score the window failed to hold
   }
   return score;
 }
@@ -160,6 +155,7 @@ static int16_t SearchLaterRootMove(int d, int i, int16_t score) {
     if (!stopSearch) {
       score = w;
       MoveToFront(i);
+      PrintThinkingLine(d, score);  // the iteration's new best move, before it ends
     }
   }
   return score;
@@ -173,7 +169,7 @@ static bool RunIteration(int d, int16_t &score) {
   if (NodeBudgetTest()) return false;
   // Step 2. Time.
   if (IsBudgetSpent(searchRequest.budgetMs) || IsHardLimitPassed(searchRequest.hardLimitMs) ||
-      (searchRequest.analysis && IsInputWaiting())) {
+      (searchRequest.analysis && searchRequest.watchInput && IsStopAsked())) {
     stopSearch = 1;
     return false;
   }

@@ -6,14 +6,12 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/scores.h"
 #include "search/path.h"
 
 // constants
 constexpr int MAX_DEPTH = 80;
 constexpr int MAX_START_PLY = 455;
-constexpr int16_t INFINITE_SCORE = 16000;
-constexpr int MATE_SCORE = 10000;
-constexpr int MATE_BOUND = 9900;
 constexpr uint32_t NO_NODE_LIMIT = 0xFFFFFFFFu;
 
 // types
@@ -23,11 +21,11 @@ struct SearchRequest {
   int32_t budgetMs;   // milliseconds after which no further iteration starts
   int32_t hardLimitMs;  // milliseconds after which the search ends at once; 0 for none
   bool post;          // thinking lines wanted
-  bool analysis;      // no mate or lost-score stop, stop on waiting input, force-mode move texts
+  bool analysis;      // no mate or lost-score stop, force-mode move texts
   bool ics;           // whisper thinking lines to the chess server
   bool editedBoard;   // the position was set up in edit mode: analysis marks a mate it finds
   bool moveNow;       // stop after the first root move
-  bool watchInput;    // a game search: "?" or "quit" on the input ends it
+  bool watchInput;    // the search asks IsStopAsked whether it must end
   int8_t firstDepth;  // iteration to start at (an analysis cut short resumes); 0 starts at 1
 };
 
@@ -69,3 +67,7 @@ bool IsDrawn();
 void SetSearchPlyLimit();
 void ResetSearchCounters();
 SearchRequest DepthOnlyRequest(int depth);
+// The stop test of a search that watches the input, asked every few thousand nodes (and in
+// analysis before every iteration): true when the search must end at once. The program that runs the search
+// defines it; the engine's shell reads its commands there.
+bool IsStopAsked();

@@ -1,11 +1,9 @@
-// Budget arithmetic, the hard limit, clock readings and the input read while a game search runs.
+// Budget arithmetic, the hard limit and clock readings.
 #include "search/time_control.h"
 
-#include <poll.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <cstdint>
 
 int32_t timeBudgetMs;
 int32_t hardLimitMs;
@@ -26,10 +24,6 @@ static bool fakeClock;
 static int64_t fakeNowMs;
 static int32_t fakeStepMs;
 
-// Lines read from the input while a search ran, in order, waiting for the command loop.
-static char queued[QUEUED_INPUT_SIZE];
-static int queuedLength;
-
 static int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
 // The clock state of a new game: no budget yet, no moves factor, the configured adjustment.
@@ -48,7 +42,6 @@ void ResetClock() {
   levelIncrementMs = 0;
   suddenDeath = 0;
   searchStartMs = 0;
-  queuedLength = 0;
   UseWallClock();
   ResetTimeControl(60);
 }
@@ -80,27 +73,30 @@ void SetMoveTime(int64_t seconds) {
 // The moves of a "level" control; 0 means the whole game, taken as 40 by the budget formula.
 void SetLevelMoves(int32_t moves) { levelMoves = moves <= 0 ? 40 : (int32_t)Clamp(moves, 1, 10000); }
 
-// A "level" command: the moves per control, the increment, and the end of an "st" budget.
-void SetLevel(int64_t moves, int64_t incrementSeconds) {
+// A "level" command: the moves per control, the increment in milliseconds, and the end of an
+// "st" budget.
+void SetLevel(int64_t moves, int64_t incrementMs) {
   suddenDeath = moves <= 0;
   SetLevelMoves((int32_t)Clamp(moves, 0, 10000));
-  levelIncrementMs = (int32_t)(Clamp(incrementSeconds, 0, 100000) * 1000);
+  levelIncrementMs = (int32_t)Clamp(incrementMs, 0, 100000000);
   fixedMoveTime = 0;
 }
 
 // The hard limit on a clock of clockMs with movesLeft moves to the next control and an
 // increment: `shares` times the move's share of the clock (clock / moves left) plus the
 // increment, and never more than half of the clock left after a safety margin for the
-// interface (50 ms and a twentieth of the clock). Where the clock comes back at the control,
-// a move may take five shares; where it never comes back (the whole game on one clock, with or
-// without an increment) two, or the clock would drain a fifth at every move. A move's
-// iteration may run long, but no move can use up the clock.
+// interface (50 ms and a twentieth of the clock), nor more than a fifth of the clock. Where the
+// clock comes back at the control, a move may take three shares; where it never comes back
+// (the whole game on one clock, with or without an increment) two. A move's iteration may run
+// long, but no move takes more than its fair part: at 40 moves in 5 minutes the first move has
+// 22.5 s at most (three shares of 7.5 s), the last before the control a fifth of what is left.
 int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, int shares) {
   clockMs = Clamp(clockMs, 0, (int64_t)1 << 40);
   if (movesLeft < 1) movesLeft = 1;
   int64_t share = clockMs / movesLeft;
   int64_t wanted = shares * share + Clamp(incrementMs, 0, (int64_t)1 << 30);
   int64_t safe = (clockMs - 50 - clockMs / 20) / 2;
+  if (safe > clockMs / 5) safe = clockMs / 5;
   int64_t limit = wanted < safe ? wanted : safe;
   return (int32_t)Clamp(limit, 1, DEPTH_ONLY_BUDGET_MS);
 }
@@ -123,7 +119,7 @@ void SetBudgetFromClock(int64_t t, int32_t moveCount) {
   bool refills = !suddenDeath && levelIncrementMs == 0;
   // moveCount counts the plies of both sides; the control counts each side's moves.
   int32_t movesLeft = suddenDeath ? 30 : levelMoves - ((moveCount / 2) % levelMoves);
-  hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs, refills ? 5 : 2);
+  hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs, refills ? 3 : 2);
 }
 
 void SetOpponentClock(int64_t t) {
@@ -164,57 +160,3 @@ void UseFakeClock(int32_t startMs, int32_t msPerReading) {
 }
 
 void UseWallClock() { fakeClock = false; }
-
-static bool IsStandardInputReadable() {
-  struct pollfd fd = {0, POLLIN, 0};
-  return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR));
-}
-
-// True when a line (or the end) of standard input is waiting to be read, or a line read during
-// a search waits in the queue.
-bool IsInputWaiting() { return queuedLength > 0 || IsStandardInputReadable(); }
-
-// The first word of the queued line that starts at `at` is `word`.
-static bool QueuedLineIs(int at, const char *word) {
-  int n = (int)strlen(word);
-  if (at + n > queuedLength || memcmp(queued + at, word, n)) return false;
-  return at + n == queuedLength || queued[at + n] == '\n' || queued[at + n] == ' ' || queued[at + n] == '\r';
-}
-
-// Reads what waits on the input into the queue, a byte at a time while more is there, and tells
-// whether a "?" or "quit" line came. A "?" line is taken out (it has been obeyed); every other
-// line stays queued, in order, for the command loop.
-WaitingInput LookAtWaitingInput() {
-  WaitingInput found = INPUT_NONE;
-  int lineStart = queuedLength;
-  while (queuedLength < QUEUED_INPUT_SIZE && IsStandardInputReadable()) {
-    char c;
-    if (read(0, &c, 1) != 1) break;
-    queued[queuedLength++] = c;
-    if (c != '\n') continue;
-    if (QueuedLineIs(lineStart, "?")) {
-      queuedLength = lineStart;
-      found = INPUT_MOVE_NOW;
-    } else if (QueuedLineIs(lineStart, "quit")) {
-      found = INPUT_QUIT;
-    } else if (found == INPUT_NONE) {
-      found = INPUT_OTHER;
-    }
-    lineStart = queuedLength;
-  }
-  return found;
-}
-
-// Hands out the first queued line (with its line end), at most size - 1 bytes of it; false
-// when nothing is queued.
-bool TakeQueuedLine(char *line, int size) {
-  if (queuedLength == 0) return false;
-  int n = 0;
-  while (n < queuedLength && n < size - 1 && queued[n] != '\n') n++;
-  if (n < queuedLength && n < size - 1) n++;  // the line end goes with the line
-  memcpy(line, queued, n);
-  line[n] = 0;
-  memmove(queued, queued + n, queuedLength - n);
-  queuedLength -= n;
-  return true;
-}

@@ -9,11 +9,6 @@
 // constants
 constexpr int32_t DEPTH_ONLY_BUDGET_MS = 33554432;  // about 9.3 hours: the depth limit decides
 constexpr int32_t NO_HARD_LIMIT = 0;
-constexpr int QUEUED_INPUT_SIZE = 8192;             // bytes of input read while a search ran
-
-// types
-// What a look at the waiting input found.
-enum WaitingInput { INPUT_NONE, INPUT_OTHER, INPUT_MOVE_NOW, INPUT_QUIT };
 
 // global state
 extern int32_t timeBudgetMs;   // milliseconds before no further iteration starts
@@ -35,7 +30,7 @@ void ResetClock();
 void SetBudgetMs(int32_t milliseconds);
 void RestoreBudgets(int32_t budgetMs, int32_t limitMs);
 void SetMoveTime(int64_t seconds);
-void SetLevel(int64_t moves, int64_t incrementSeconds);
+void SetLevel(int64_t moves, int64_t incrementMs);
 void SetLevelMoves(int32_t moves);
 void SetBudgetFromClock(int64_t centiseconds, int32_t moveCount);
 int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, int shares);
@@ -46,6 +41,3 @@ int32_t NowMs();
 double NowSecs();
 void UseFakeClock(int32_t startMs, int32_t msPerReading);
 void UseWallClock();
-bool IsInputWaiting();
-WaitingInput LookAtWaitingInput();
-bool TakeQueuedLine(char *line, int size);

@@ -8,27 +8,28 @@
 #include <cstdlib>
 #include <cstring>
 
+// The settings hold no values of their own here: ResetSettings gives them their built-in values
+// at the start of every program, from the one list below.
 int32_t bookthinker;
-int32_t useResignValue = 1;
+int32_t useResignValue;
 int32_t useResign;
-int32_t resignScore = 900;
-int32_t resignCount = 3;
-int32_t configuredTimeAdjust = 60;
-int32_t middleValue[6] = {140, 400, 400, 600, 1200, 3200};
-int32_t endgameValue[6] = {160, 440, 460, 640, 1200, 3200};
-int32_t castlingIncentiveValue = 80;
-int32_t useDrawOfferValue = 1;
+int32_t resignScore;
+int32_t resignCount;
+int32_t configuredTimeAdjust;
+int32_t middleValue[6];
+int32_t endgameValue[6];
+int32_t castlingIncentiveValue;
+int32_t useDrawOfferValue;
 int32_t useDrawOffer;
 int32_t useInsufDraw;
-int32_t useKeepNew = 1, useKeepBig1, useKeepBigAll, useKeepDeep, useKeepOld;
+int32_t useKeepNew, useKeepBig1, useKeepBigAll, useKeepDeep, useKeepOld;
 int32_t showHashStats;
 int32_t showMaterialDif;
 int32_t requestedTtBits;
-int32_t hashSizeUnset = 1;
+int32_t hashSizeUnset;
 int32_t strongPlay;
 
-// The built-in value of every setting: what the definitions above start with and what
-// ResetSettings puts back.
+// The built-in value of every setting.
 struct BuiltInValue {
   int32_t *value;
   int32_t builtIn;
@@ -70,8 +71,8 @@ static const BuiltInValue builtInValues[] = {
 
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
 
-// Puts every setting back to its built-in value, as at the start of the process: the key
-// values, the last values kept for the switches, and no table size chosen.
+// Puts every setting to its built-in value: the key values, the last values kept for the
+// switches, and no table size chosen. Every program calls it first; tests call it to start over.
 void ResetSettings() {
   for (const BuiltInValue &row : builtInValues) *row.value = row.builtIn;
 }
@@ -93,19 +94,31 @@ int32_t SettingValue(const char *text) {
   return (int32_t)v;
 }
 
-// A table size that the settings file and the start-up switches accept, in megabytes, with the
-// table-size exponent it chooses.
-struct TableSize {
-  int megabytes;
+// A size in megabytes below `below` (and not below the row before) with the table-size exponent
+// it chooses. Example: 17 MB, below 18, chooses 2^18 entries (5 MiB), and 18 MB 2^20.
+struct MemoryRow {
+  int below;
   int bits;
 };
-static const TableSize tableSizes[] = {{3, 16},  {6, 17},  {12, 18}, {22, 20},
-                                       {32, 19}, {82, 22}, {164, 23}};
+static const MemoryRow memoryRows[] = {{5, 16},  {10, 17},  {18, 18}, {26, 20},
+                                       {50, 19}, {100, 22}, {200, 23}};
 
-// The table-size exponent of the supported sizes in megabytes, or 0 for any other size.
+// The sizes in megabytes that the settings file and the start-up switches accept.
+static const int acceptedSizes[] = {3, 6, 12, 22, 32, 82, 164};
+
+// The table-size exponent of a size in megabytes below 200, or 0 from 200 on, where the table's
+// own entry size decides (TableBitsForMemory).
+int MemoryRowBits(int megabytes) {
+  for (const MemoryRow &row : memoryRows)
+    if (megabytes < row.below) return row.bits;
+  return 0;
+}
+
+// The table-size exponent of the sizes the settings file and the switches accept, or 0 for any
+// other size.
 int HashBitsForSize(int megabytes) {
-  for (const TableSize &size : tableSizes)
-    if (size.megabytes == megabytes) return size.bits;
+  for (int size : acceptedSizes)
+    if (size == megabytes) return MemoryRowBits(megabytes);
   return 0;
 }
 

@@ -34,4 +34,5 @@ void ResetSettings();
 void ReadSettings(const char *fileName);
 void ApplyKey(const char *key, const char *value);
 int32_t SettingValue(const char *text);
+int MemoryRowBits(int megabytes);
 int HashBitsForSize(int megabytes);

@@ -1,5 +1,5 @@
 // The protocol loop: the engine's turn when it is to move, otherwise one command line read and
-// dispatched. Commands are tested in a fixed order with exact comparison.
+// dispatched through the table of command words.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,8 @@
 #include "shell/strong_style.h"
 #include "shell/shell.h"
 #include "tables/transposition.h"
+
+static const char *const SETTINGS_FILE = "morvala.ini";
 
 char inputLine[INPUT_LINE_SIZE];
 char commandWord[INPUT_LINE_SIZE];
@@ -50,21 +52,6 @@ static bool ReadNumber(const char *format, int *value) {
   return false;
 }
 
-// Reads at most 255 characters of a line (its line end stays in the buffer); a longer line is
-// read in pieces. False at the end of input.
-// Lines that came while a search ran are handed out first, in order; a line cut short there is
-// completed from the input.
-bool ReadInputLine(char *line) {
-  if (TakeQueuedLine(line, INPUT_LINE_SIZE)) {
-    size_t n = strlen(line);
-    if (line[n - 1] != '\n' && n < (size_t)INPUT_LINE_SIZE - 1) {
-      if (!fgets(line + n, INPUT_LINE_SIZE - (int)n, stdin)) line[n] = 0;  // the end came first
-    }
-    return true;
-  }
-  return fgets(line, INPUT_LINE_SIZE, stdin) != nullptr;
-}
-
 // Reads one 64-bit number after the command word; reports a missing number and leaves the target.
 static bool ReadWideNumber(const char *format, long long *value) {
   if (sscanf(inputLine, format, value) == 1) return true;
@@ -76,6 +63,25 @@ static void Tellics(const char *text) {
   if (icsMode) printf("tellics %s\n", text);
 }
 
+// The settings in force before the first game: the settings file, when there is one, and the
+// options chosen meanwhile; a game reads them again at its start.
+static void ReadSettingsInForce() {
+  if (gameInitialised) return;
+  if (FILE *file = fopen(SETTINGS_FILE, "r")) {
+    fclose(file);
+    ReadSettings(SETTINGS_FILE);
+  }
+  ApplyChosenOptions();
+}
+
+// A game with the settings file read again and the options the user chose put back over it.
+static void StartGame() {
+  gameInitialised = 1;
+  InitialiseGame(KeySeed(), SETTINGS_FILE);
+  ApplyChosenOptions();
+}
+
+// The features, with the options showing the values in force.
 static void PrintFeatures() {
   printf("feature colors=1\n");
   printf("feature myname=\"MorVala %s by Dravik\"\n", engineVersion);
@@ -93,36 +99,13 @@ static void PrintFeatures() {
   printf("feature memory=1\n");
   printf("feature name=1\n");
   printf("feature analyze=1\n");
+  ReadSettingsInForce();
   PrintOptionFeatures();
   printf("feature done=1\n");
 }
 
-// The table-size exponent for a "memory" size in megabytes: the listed sizes and the ranges
-// below 200, and from 200 on the largest table of 2^bits 20-byte entries that fits in the size
-// (never below the 23 of the range before it, at most MAX_TT_BITS).
-int MemoryBits(int n) {
-  static const int exact[7] = {3, 6, 17, 22, 32, 84, 164};
-  static const int exactBits[7] = {16, 17, 18, 20, 19, 22, 23};
-  for (int i = 0; i < 7; i++)
-    if (n == exact[i]) return exactBits[i];
-  if (n < 5) return 16;
-  if (n < 10) return 17;
-  if (n < 17) return 18;
-  if (n < 26) return 20;
-  if (n < 50) return 19;
-  if (n < 100) return 22;
-  if (n < 200) return 23;
-  int bits = 23;
-  int64_t bytes = (int64_t)n << 20;
-  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) <= bytes) bits++;
-  return bits;
-}
-
 static void EnsureGame() {
-  if (!gameInitialised) {
-    InitialiseGame(KeySeed(), "morvala.ini");
-    gameInitialised = 1;
-  }
+  if (!gameInitialised) StartGame();
 }
 
 // One analysis search of the current position from iteration firstDepth; the move found is not
@@ -178,134 +161,206 @@ static void Draw() {
   }
 }
 
+// The handlers of the command table, one per command word or family of words.
+static void QuitCommand() {
+  printf("\nmorvala terminating!\n");
+  Tellics("say morvala terminating!");
+  exit(0);
+}
+
+// "exit" leaves analysis; outside it, it ends the process as "quit" does.
+static void ExitCommand() {
+  if (analyzeMode)
+    EndAnalysis();
+  else
+    QuitCommand();
+}
+
+// "go" leaves force mode with the engine on the side to move; the loop then starts its turn.
+static void GoCommand() {
+  EnsureGame();
+  if (analyzeMode) EndAnalysis();
+  SetEngineMode(sideToMove, 0);
+}
+
+static void DepthCommand() {
+  int n;
+  if (ReadNumber("sd %d", &n)) {
+    SetBudgetMs(DEPTH_ONLY_BUDGET_MS);
+    maxDepth = (int8_t)n;
+    printf("\ndepth set to %d\n", n);
+  }
+}
+
+static void VariantCommand() {
+  char variant[INPUT_WORD_SIZE] = "";
+  sscanf(inputLine, "%*s %255s", variant);
+  if (strcmp(variant, "normal")) printf("Error (unsupported variant):%s\n", variant);
+}
+
+static void MemoryCommand() {
+  int n;
+  if (hashSizeUnset && ReadNumber("memory %d", &n)) requestedTtBits = TableBitsForMemory(n);
+}
+
+static void IcsCommand() { icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1; }
+
+static void ToldCommand() {
+  printf("tellics kibitz %s\n", strlen(inputLine) >= 5 ? inputLine + 5 : "");
+  printf("tellics draw\n");
+}
+
+// Commands that need no reply and change nothing.
+static void IgnoredCommand() {}
+
+static void NewCommand() {
+  insufficientMaterial = 0;
+  StartGame();
+  SetEngineMode(BLACK, analyzeMode);  // an analysis goes on from the start position
+  if (analyzeMode) {
+    budgetBeforeAnalysis = timeBudgetMs;  // the new game's limits apply after the analysis
+    hardLimitBeforeAnalysis = hardLimitMs;
+    depthBeforeAnalysis = maxDepth;
+  }
+  moveCount = 0;
+  Tellics("say Thanks for playing me!");
+}
+
+static void EditCommand() {
+  EnsureGame();
+  EditMode();
+}
+
+static void WhiteCommand() {
+  if (gameInitialised) SetSideToMove(WHITE);  // a game not yet set up starts with White
+  SetEngineMode((bookthinker || boardEdited) ? WHITE : BLACK, forceMode);
+}
+
+static void BlackCommand() {
+  if (gameInitialised) SetSideToMove(BLACK);
+  SetEngineMode((bookthinker || boardEdited) ? BLACK : WHITE, forceMode);
+}
+
+// "force" and "result": the engine stops playing either side.
+static void ForceCommand() { SetEngineMode(BLACK, 1); }
+
+static void MoveTimeCommand() {
+  long long seconds;
+  if (ReadWideNumber("st %lld", &seconds)) SetMoveTime(seconds);
+}
+
+static void UndoCommand() {
+  char argument[INPUT_WORD_SIZE] = "";
+  sscanf(inputLine, "undo %255s", argument);
+  Undo(argument);
+}
+
+static void RemoveCommand() { Undo("2"); }  // the opponent's last move and the engine's before it; the modes stay
+
+static void BookCommand() { printf(" no book\n\n"); }
+
+static void PingCommand() {
+  int n;
+  if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
+}
+
+static void NameCommand() {
+  char name[INPUT_WORD_SIZE] = "";
+  sscanf(inputLine, "name %255s", name);
+  printf("opponent's name is %s\n", name);
+  if (icsMode) printf("tellics say Morvala is playing %s\n", name);
+}
+
+static void AnalyzeCommand() {
+  EnsureGame();
+  if (!analyzeMode) {
+    budgetBeforeAnalysis = timeBudgetMs;
+    hardLimitBeforeAnalysis = hardLimitMs;
+    depthBeforeAnalysis = maxDepth;
+  }
+  analyzeMode = 1;
+  SetEngineMode(engineSide, 1);
+  RunAnalysis(1);
+}
+
+static void TimeCommand() {
+  long long centiseconds;
+  if (ReadWideNumber("time %lld", &centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
+}
+
+// "level MOVES BASE INCREMENT": the increment in seconds may have a fraction ("0.1", as
+// tournament managers send for 10 s + 0.1 s); it is kept in whole milliseconds.
+static void LevelCommand() {
+  long long moves;
+  if (ReadWideNumber("level %lld", &moves)) {
+    long long ignored;
+    double increment = 0;
+    char base[INPUT_WORD_SIZE];
+    sscanf(inputLine, "level %lld %255s %lf", &ignored, base, &increment);
+    if (!(increment > 0)) increment = 0;  // also a NaN
+    if (increment > 100000) increment = 100000;
+    SetLevel(moves, (int64_t)(increment * 1000 + 0.5));
+  }
+}
+
+static void MoveNowCommand() { moveNowFlag = 1; }
+
+static void OpponentTimeCommand() {
+  long long centiseconds;
+  if (ReadWideNumber("otim %lld", &centiseconds)) SetOpponentClock(centiseconds);
+}
+
+static void PostCommand() { post = 1; }
+static void NoPostCommand() { post = 0; }
+static void OptionCommand() { SetOption(inputLine); }
+
+static void XboardCommand() {
+  xboardMode = 1;
+  printf("feature done=0\n");
+}
+
+// One command: its word, compared exactly with the line's first word, and its handler.
+struct Command {
+  const char *word;
+  void (*run)();
+};
+
+// ".": the interface's periodic status request during analysis. No status is kept, and an error
+// line there would read as a refusal of its last move.
+static const Command commands[] = {
+    {"exit", ExitCommand},           {"quit", QuitCommand},
+    {"go", GoCommand},               {"sd", DepthCommand},
+    {"protover", PrintFeatures},     {"variant", VariantCommand},
+    {"memory", MemoryCommand},       {"ics", IcsCommand},
+    {"told", ToldCommand},           {"whispered", IgnoredCommand},
+    {"heardkibitz", IgnoredCommand}, {"heardshout", IgnoredCommand},
+    {"heardsshout", IgnoredCommand}, {"rating", IgnoredCommand},
+    {"new", NewCommand},             {"edit", EditCommand},
+    {"white", WhiteCommand},         {"black", BlackCommand},
+    {"force", ForceCommand},         {"draw", Draw},
+    {"result", ForceCommand},        {"st", MoveTimeCommand},
+    {"undo", UndoCommand},           {"remove", RemoveCommand},
+    {"hint", PrintHint},             {"bk", BookCommand},
+    {"ping", PingCommand},           {"name", NameCommand},
+    {"analyze", AnalyzeCommand},     {"time", TimeCommand},
+    {"level", LevelCommand},         {"easy", IgnoredCommand},
+    {"hard", IgnoredCommand},        {"accepted", IgnoredCommand},
+    {"computer", IgnoredCommand},    {"rejected", IgnoredCommand},
+    {"random", IgnoredCommand},      {"?", MoveNowCommand},
+    {".", IgnoredCommand},           {"otim", OpponentTimeCommand},
+    {"post", PostCommand},           {"nopost", NoPostCommand},
+    {"option", OptionCommand},       {"xboard", XboardCommand},
+};
+
 // Runs the command in commandWord; false when no command matched.
 static bool Dispatch() {
-  int n;
-  if (Is("exit") && analyzeMode) {
-    EndAnalysis();
-  } else if (Is("quit") || Is("exit")) {
-    printf("\nmorvala terminating!\n");
-    Tellics("say morvala terminating!");
-    exit(0);
-  } else if (Is("go")) {
-    EnsureGame();
-    if (analyzeMode) EndAnalysis();
-    SetEngineMode(sideToMove, 0);
-    return false;  // goes on to the move test, which drops it silently
-  } else if (Is("sd")) {
-    if (ReadNumber("sd %d", &n)) {
-      SetBudgetMs(DEPTH_ONLY_BUDGET_MS);
-      maxDepth = (int8_t)n;
-      printf("\ndepth set to %d\n", n);
+  for (const Command &command : commands) {
+    if (Is(command.word)) {
+      command.run();
+      return true;
     }
-  } else if (Is("protover")) {
-    PrintFeatures();
-  } else if (Is("variant")) {
-    char variant[INPUT_LINE_SIZE] = "";
-    sscanf(inputLine, "%*s %255s", variant);
-    if (strcmp(variant, "normal")) printf("Error (unsupported variant):%s\n", variant);
-  } else if (Is("memory")) {
-    if (hashSizeUnset && ReadNumber("memory %d", &n)) {
-      requestedTtBits = MemoryBits(n);
-    }
-  } else if (Is("ics")) {
-    icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1;
-  } else if (Is("told")) {
-    printf("tellics kibitz %s\n", strlen(inputLine) >= 5 ? inputLine + 5 : "");
-    printf("tellics draw\n");
-  } else if (Is("whispered") || Is("heardkibitz") || Is("heardshout") || Is("heardsshout") ||
-             Is("rating")) {
-  } else if (Is("new")) {
-    insufficientMaterial = 0;
-    gameInitialised = 1;
-    InitialiseGame(KeySeed(), "morvala.ini");
-    SetEngineMode(BLACK, analyzeMode);  // an analysis goes on from the start position
-    if (analyzeMode) {
-      budgetBeforeAnalysis = timeBudgetMs;  // the new game's limits apply after the analysis
-      hardLimitBeforeAnalysis = hardLimitMs;
-      depthBeforeAnalysis = maxDepth;
-    }
-    moveCount = 0;
-    Tellics("say Thanks for playing me!");
-  } else if (Is("edit")) {
-    EnsureGame();
-    EditMode();
-  } else if (Is("white")) {
-    if (gameInitialised) SetSideToMove(WHITE);  // a game not yet set up starts with White
-    SetEngineMode((bookthinker || boardEdited) ? WHITE : BLACK, forceMode);
-  } else if (Is("black")) {
-    if (gameInitialised) SetSideToMove(BLACK);
-    SetEngineMode((bookthinker || boardEdited) ? BLACK : WHITE, forceMode);
-  } else if (Is("force")) {
-    SetEngineMode(BLACK, 1);
-  } else if (Is("draw")) {
-    Draw();
-  } else if (Is("result")) {
-    SetEngineMode(BLACK, 1);
-  } else if (Is("st")) {
-    long long seconds;
-    if (ReadWideNumber("st %lld", &seconds)) SetMoveTime(seconds);
-  } else if (Is("undo")) {
-    char argument[INPUT_LINE_SIZE] = "";
-    sscanf(inputLine, "undo %255s", argument);
-    Undo(argument);
-  } else if (Is("remove")) {
-    Undo("2");  // the opponent's last move and the engine's before it; the modes stay
-  } else if (Is("hint")) {
-    PrintHint();
-  } else if (Is("bk")) {
-    printf(" no book\n\n");
-  } else if (Is("ping")) {
-    if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
-  } else if (Is("name")) {
-    char name[INPUT_LINE_SIZE] = "";
-    sscanf(inputLine, "name %255s", name);
-    printf("opponent's name is %s\n", name);
-    if (icsMode) printf("tellics say Morvala is playing %s\n", name);
-  } else if (Is("analyze")) {
-    EnsureGame();
-    if (!analyzeMode) {
-      budgetBeforeAnalysis = timeBudgetMs;
-      hardLimitBeforeAnalysis = hardLimitMs;
-      depthBeforeAnalysis = maxDepth;
-    }
-    analyzeMode = 1;
-    SetEngineMode(engineSide, 1);
-    RunAnalysis(1);
-  } else if (Is("time")) {
-    long long centiseconds;
-    if (ReadWideNumber("time %lld", &centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
-  } else if (Is("level")) {
-    long long moves, increment = 0;
-    if (ReadWideNumber("level %lld", &moves)) {
-      long long ignored;
-      char base[INPUT_LINE_SIZE];
-      sscanf(inputLine, "level %lld %255s %lld", &ignored, base, &increment);
-      SetLevel(moves, increment);
-    }
-  } else if (Is("easy") || Is("hard") || Is("accepted") || Is("computer") || Is("rejected") ||
-             Is("random")) {
-  } else if (Is("?")) {
-    moveNowFlag = 1;
-  } else if (Is(".")) {
-    // The interface's periodic status request during analysis: no status is kept, and an error
-    // line here would read as a refusal of its last move.
-  } else if (Is("otim")) {
-    long long centiseconds;
-    if (ReadWideNumber("otim %lld", &centiseconds)) SetOpponentClock(centiseconds);
-  } else if (Is("post")) {
-    post = 1;
-  } else if (Is("nopost")) {
-    post = 0;
-  } else if (Is("option")) {
-    SetOption(inputLine);
-  } else if (Is("xboard")) {
-    xboardMode = 1;
-    printf("feature done=0\n");
-  } else {
-    return false;
   }
-  return true;
+  return false;
 }
 
 // A line is a move when none of its characters can occur in a move text.
@@ -316,8 +371,10 @@ static bool LooksLikeMove(const char *line) { return strpbrk(line, "ijklmopstuvw
 void CommandLoop() {
   SetEngineMode(engineSide, 1);
   for (;;) {
-    // Step 1. The engine's turn.
-    if (engineSide == sideToMove && !forceMode) {
+    // Step 1. The engine's turn, once the lines that ended its last search without a move
+    // have been carried out.
+    if (searchAbandoned && !IsLineQueued()) searchAbandoned = 0;
+    if (engineSide == sideToMove && !forceMode && !searchAbandoned) {
       if (EngineTurn() == TURN_END_GAME) return;
       continue;
     }
@@ -331,14 +388,16 @@ void CommandLoop() {
     if (!ReadInputLine(inputLine)) return;
     if (inputLine[0] == '\n') continue;
     if (!xboardMode) printf("\n> ");
-    commandWord[0] = 0;
-    sscanf(inputLine, "%255s", commandWord);
+    const char *blanks = " \t\r\n\f\v";
+    size_t wordStart = strspn(inputLine, blanks);
+    size_t wordLength = strcspn(inputLine + wordStart, blanks);
+    memcpy(commandWord, inputLine + wordStart, wordLength);
+    commandWord[wordLength] = 0;
     // Steps 6 and 7. A command, else a move or an unknown word.
-    bool matched = Dispatch();
-    if (!matched) {
+    if (!Dispatch()) {
       if (LooksLikeMove(inputLine))
         PlayInputMove(commandWord);
-      else if (moveCount != 0 && !Is("go"))
+      else if (moveCount != 0)
         printf("Error (unknown command): %s\n", commandWord);
     }
     if (analyzeMode && !IsQuietLine()) analysisPending = 1;

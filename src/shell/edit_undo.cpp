@@ -98,7 +98,7 @@ void EditMode() {
   int side = sideToMove;
   ResetPosition();
   int colour = WHITE;
-  char line[INPUT_LINE_SIZE];
+  static char line[INPUT_LINE_SIZE];
   while (ReadInputLine(line)) {
     char c = line[0];
     if (c == '.') break;

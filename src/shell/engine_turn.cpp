@@ -13,6 +13,9 @@
 #include "shell/shell.h"
 #include "shell/strong_style.h"
 
+// The endgame begins once a side's material, its king's value included, is at most this.
+constexpr int32_t ENDGAME_MATERIAL = 5000;
+
 static const char *const underscoreRule = "_______________________________________\n";
 
 uint8_t engineSide = BLACK;
@@ -31,9 +34,9 @@ void SetEngineMode(uint8_t side, int force) {
 }
 
 // The request of a search started by the shell, from its modes and the game's time budget; a
-// pending "?" is used up by it.
+// pending "?" is used up by it. Every field it does not set starts at 0 (firstDepth: iteration 1).
 SearchRequest ShellSearchRequest(int depth) {
-  SearchRequest r;
+  SearchRequest r = {};
   r.depth = (int8_t)depth;
   r.budgetMs = timeBudgetMs;
   r.hardLimitMs = analyzeMode ? NO_HARD_LIMIT : hardLimitMs;
@@ -42,9 +45,9 @@ SearchRequest ShellSearchRequest(int depth) {
   r.ics = icsMode != 0;
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
-  r.watchInput = !analyzeMode;
-  r.firstDepth = 0;
+  r.watchInput = true;
   moveNowFlag = 0;
+  StartStopTest();
   return r;
 }
 
@@ -94,7 +97,7 @@ void EndWithoutMove(SearchOutcome outcome) {
 // Plays one engine move, or ends the game by resigning or claiming a draw.
 TurnResult EngineTurn() {
   // Step 1. Endgame notice, once per process.
-  if (!endgameFlag && (materialSum[WHITE] <= 5000 || materialSum[BLACK] <= 5000)) {
+  if (!endgameFlag && (materialSum[WHITE] <= ENDGAME_MATERIAL || materialSum[BLACK] <= ENDGAME_MATERIAL)) {
     printf("%s", underscoreRule);
     printf("\n[morVala] endgame reached\n");
     printf("[morvala] activating endgame evaluation\n");
@@ -109,7 +112,12 @@ TurnResult EngineTurn() {
   // Steps 2 and 3. Survey and search.
   if (moveCount > 0) MaterialSurvey();
   Move move;
-  SearchOutcome outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, lastScore);
+  int16_t score = lastScore;
+  SearchOutcome outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, score);
+  // A command that came during the search ended it without a move; the command loop carries it
+  // out before anything else, and the last score stays that of the last move.
+  if (searchAbandoned) return TURN_CONTINUE;
+  lastScore = score;
   // Step 4. No move: mate or stalemate, an impossible position, or no depth to search. The
   // engine then waits for the interface instead of starting the same search again.
   if (outcome != SEARCH_MOVE) {

@@ -64,7 +64,7 @@ void PlayInputMove(char *word) {
     printf("Error: (move required)\n");
     return;
   }
-  char received[INPUT_LINE_SIZE];
+  char received[INPUT_WORD_SIZE];
   snprintf(received, sizeof received, "%s", word);
   Normalise(word);
   size_t length = strlen(word);

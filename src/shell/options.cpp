@@ -1,7 +1,9 @@
 // The options of the interface's settings dialog: the table of what each one shows and sets, the
-// "feature option" lines that offer them, and the "option NAME=VALUE" command. An option hands
-// its value to the settings key of the same meaning, so it announces itself as the file does;
-// the settings file, read at every "new", overrides an option whose key it sets.
+// "feature option" lines that offer them with the values in force, and the "option NAME=VALUE"
+// command. An option hands its value to the settings key of the same meaning, so it announces
+// itself as the file does. A value the user chose outlasts the settings file, which every "new"
+// reads again; a value equal to the one in force changes nothing, so the dialog's OK alone
+// changes nothing. The table size is xboard's own hash setting ("memory"), no option.
 #include "shell/options.h"
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
-#include "tables/transposition.h"
 
 // How the dialog shows an option.
 enum OptionKind {
@@ -30,57 +31,31 @@ struct EngineOption {
   const char *name;
   OptionKind kind;
   int32_t minimum, maximum;
-  const char *key;    // null for the table size, which follows the "memory" command's sizes
-  int32_t *value;     // null for the table size
+  const char *key;
+  int32_t *value;
   int32_t shownScale;
 };
 
 static const EngineOption engineOptions[] = {
-    {"Table size in MB", OPTION_SPIN, 1, 164, nullptr, nullptr, 1},
     {"Resign", OPTION_CHECK, 0, 1, "use_resign", &useResign, 1},
     {"Resign score", OPTION_SPIN, 1, 999, "resign_score", &resignScore, 10},
     {"Offer draws", OPTION_CHECK, 0, 1, "use_draw_offer", &useDrawOffer, 1},
     {"Claim draw by insufficient material", OPTION_CHECK, 0, 1, "use_insuf_draw", &useInsufDraw, 1},
     {"Show statistics", OPTION_CHECK, 0, 1, "show_hash_stats", &showHashStats, 1},
 };
+constexpr int NR_OPTIONS = sizeof engineOptions / sizeof engineOptions[0];
 
-// A size in megabytes of the "memory" command below `below` (and above the row before) with
-// the table-size exponent it chooses. 17 MB, below 18, still chooses 2^18 entries.
-struct MemoryRow {
-  int below;
-  int bits;
-};
-static const MemoryRow memoryRows[] = {{5, 16},  {10, 17}, {18, 18}, {26, 20},
-                                       {50, 19}, {100, 22}, {200, 23}};
+// The value the user chose for each option, and whether one was chosen since the process began.
+static int32_t chosenValue[NR_OPTIONS];
+static bool isChosen[NR_OPTIONS];
 
-static int TableBitsFor(int megabytes);
-static int32_t ShownTableSize();
 static int32_t ShownValue(const EngineOption &option);
 static const EngineOption *FindOption(const char *name, size_t length);
 static bool ReadOptionValue(const char *text, const EngineOption &option, int32_t *value);
-
-// The table-size exponent of a size in megabytes as the "memory" command maps it; 0 above 199.
-static int TableBitsFor(int megabytes) {
-  for (const MemoryRow &row : memoryRows)
-    if (megabytes < row.below) return row.bits;
-  return 0;
-}
-
-// The megabytes shown for the table size asked for: the start-up switch's size of that
-// exponent (32 for the built-in 2^19 entries), else the least size that chooses it.
-static int32_t ShownTableSize() {
-  int bits = requestedTtBits ? requestedTtBits : DEFAULT_TT_BITS;
-  const EngineOption &option = engineOptions[0];
-  for (int32_t megabytes = option.minimum; megabytes <= option.maximum; megabytes++)
-    if (HashBitsForSize(megabytes) == bits) return megabytes;
-  for (int32_t megabytes = option.minimum; megabytes <= option.maximum; megabytes++)
-    if (TableBitsFor(megabytes) == bits) return megabytes;
-  return option.minimum;
-}
+static void ApplyOption(const EngineOption &option, int32_t value);
 
 // The value an option shows now: 0 or 1 for a check, the scaled value for a spin.
 static int32_t ShownValue(const EngineOption &option) {
-  if (!option.value) return ShownTableSize();
   if (option.kind == OPTION_CHECK) return *option.value != 0;
   return *option.value / option.shownScale;
 }
@@ -116,10 +91,29 @@ static bool ReadOptionValue(const char *text, const EngineOption &option, int32_
   return true;
 }
 
-// Sets an option from an "option NAME=VALUE" line (blanks and a line end may follow). An
-// unknown name or a value that is not a number within the option's range gets an error line and
-// changes nothing. The table size takes effect at the next "new" and from then on overrides the
-// "memory" command; every other option takes effect at once.
+// Hands an option's value to its settings key, with the key's announcement.
+static void ApplyOption(const EngineOption &option, int32_t value) {
+  char text[16];
+  snprintf(text, sizeof text, "%d", (int)value);
+  ApplyKey(option.key, text);
+  if (option.kind == OPTION_CHECK && value == 0) *option.value = 0;
+}
+
+// Puts back the values the user chose that the settings file, read again, changed.
+void ApplyChosenOptions() {
+  for (int i = 0; i < NR_OPTIONS; i++)
+    if (isChosen[i] && ShownValue(engineOptions[i]) != chosenValue[i]) ApplyOption(engineOptions[i], chosenValue[i]);
+}
+
+// Forgets the values the user chose, as at the start of the process.
+void ForgetChosenOptions() {
+  for (bool &chosen : isChosen) chosen = false;
+}
+
+// Sets an option from an "option NAME=VALUE" line (blanks and a line end may follow) at once,
+// and keeps the value over later games. An unknown name or a value that is not a number within
+// the option's range gets an error line and changes nothing; the value in force changes
+// nothing either, and prints nothing.
 void SetOption(const char *line) {
   // Step 1. The name, after the command word and up to '=' or the line end.
   const char *name = line + strspn(line, " \t");
@@ -136,7 +130,7 @@ void SetOption(const char *line) {
     return;
   }
   // Step 2. The value.
-  char text[INPUT_LINE_SIZE] = "";
+  char text[INPUT_WORD_SIZE] = "";
   int32_t v = 0;
   bool given = nameLength < end;
   if (given) snprintf(text, sizeof text, "%.*s", (int)(end - nameLength - 1), name + nameLength + 1);
@@ -144,12 +138,9 @@ void SetOption(const char *line) {
     printf("Error (bad option value): %.*s\n", (int)end, name);
     return;
   }
-  // Step 3. The setting.
-  if (!option->key) {
-    requestedTtBits = TableBitsFor(v);
-    hashSizeUnset = 0;
-    return;
-  }
-  ApplyKey(option->key, text);
-  if (option->kind == OPTION_CHECK && v == 0) *option->value = 0;
+  // Step 3. The setting, unless it is in force already.
+  int i = (int)(option - engineOptions);
+  chosenValue[i] = v;
+  isChosen[i] = true;
+  if (v != ShownValue(*option)) ApplyOption(*option, v);
 }

@@ -8,7 +8,10 @@
 #include "search/search.h"
 
 // constants
-constexpr int INPUT_LINE_SIZE = 256;
+constexpr int MAX_INPUT_LINE = 65536;                 // characters of a command line at most
+constexpr int INPUT_LINE_SIZE = MAX_INPUT_LINE + 2;    // a line with its line end and a NUL
+constexpr int INPUT_WORD_SIZE = 256;                   // a word taken from a line, with its NUL
+constexpr int QUEUED_INPUT_SIZE = 2 * INPUT_LINE_SIZE; // bytes of input read while a search ran
 extern const char *const engineVersion;
 
 // types
@@ -34,6 +37,7 @@ extern int moveNowFlag;                     // "?" came: the next search stops a
 extern int post;                            // thinking lines wanted
 extern int icsMode;                         // whisper thinking lines to the chess server
 extern int boardEdited;                     // the position was set up in edit mode
+extern int searchAbandoned;                 // a command ended the engine's search without a move
 
 // operations
 void HandleArguments(int argc, char **argv);
@@ -43,7 +47,6 @@ void InitialiseGame(uint32_t seed, const char *settingsFile);
 void ResetShellState();
 void ResetPosition();
 uint32_t KeySeed();
-int MemoryBits(int megabytes);
 void CommandLoop();
 void SetEngineMode(uint8_t side, int force);
 SearchRequest ShellSearchRequest(int depth);
@@ -59,3 +62,7 @@ bool PlacePieceText(const char *text);
 void Undo(const char *argument);
 void MaterialSurvey();
 bool ReadInputLine(char *line);
+bool IsInputWaiting();
+bool IsLineQueued();
+void ClearInputQueue();
+void StartStopTest();

@@ -16,6 +16,7 @@
 #include "search/path.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 #include "tables/transposition.h"
 
@@ -116,6 +117,9 @@ void ResetShellState() {
   post = 1;
   icsMode = 0;
   boardEdited = 0;
+  ClearInputQueue();
+  ForgetChosenOptions();
+  searchAbandoned = 0;
   lastScore = 0;
   hopelessCount = 0;
   drawOfferPending = 0;

@@ -41,10 +41,11 @@ bool SetStyleOption(const char *text, size_t nameLength, size_t length) {
   if (nameLength != 5 || strncmp(text, "Style", 5)) return false;
   const char *value = text + nameLength + 1;
   size_t valueLength = length > nameLength ? length - nameLength - 1 : 0;
+  // The style in force again (OK in the dialog sends every option) changes and prints nothing.
   if (length > nameLength && valueLength == 7 && !strncmp(value, "classic", 7)) {
-    ApplyKey("strong_play", "0");
+    if (strongPlay) ApplyKey("strong_play", "0");
   } else if (length > nameLength && valueLength == 6 && !strncmp(value, "strong", 6)) {
-    ApplyKey("strong_play", "1");
+    if (!strongPlay) ApplyKey("strong_play", "1");
   } else {
     printf("Error (bad option value): %.*s\n", (int)length, text);
   }
@@ -99,22 +100,20 @@ void PrintStrongThinkingLine(const StrongReport &report, bool whisper) {
   fflush(stdout);
 }
 
-// The reporter: a thinking line after every iteration when the interface wants them (post),
+// The reporter: a thinking line after every iteration while the interface wants them (post),
 // whispered to the chess server in its mode.
 static void ReportIteration(void *context, const StrongReport &report) {
   const SearchRequest &request = *((ShellSearchContext *)context)->request;
   bool whisper = request.ics;
-  if (!whisper && !request.post) return;
+  if (!whisper && !post) return;  // "post" and "nopost" during the search count at once
   PrintStrongThinkingLine(report, whisper);
 }
 
-// The stop test: in analysis any waiting line, in a game "?" or "quit" (other lines wait).
+// The stop test is the shell's: in analysis any waiting line, in a game "?", "quit" and the
+// commands that end the engine's search.
 static bool InputStopsSearch(void *context) {
   const SearchRequest &request = *((ShellSearchContext *)context)->request;
-  if (request.analysis) return IsInputWaiting();
-  if (!request.watchInput) return false;
-  WaitingInput w = LookAtWaitingInput();
-  return w == INPUT_MOVE_NOW || w == INPUT_QUIT;
+  return request.watchInput && IsStopAsked();
 }
 
 // A strong score on the classic scale the game policy reads (resigning, draws): pawns of the

@@ -11,6 +11,7 @@
 #include "board/fatal.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
+#include "board/scores.h"
 #include "settings/settings.h"
 
 uint8_t transpo, ref, twoLevelTable, ttValue, ttMove, timeStamp, useFlag;
@@ -30,6 +31,17 @@ static const char *const keepMethodNames[5] = {"New", "Old", "Deep", "Big1", "Bi
 static uint32_t allocatedEntries;
 
 static const char *TrueFalse(uint8_t v) { return v ? "true" : "false"; }
+
+// The table-size exponent for a size in megabytes, as xboard's "memory" command gives it: the
+// settings' size rows below 200, and from 200 on the largest table of 2^bits entries that fits in
+// the size (never below the 23 of the row before it, at most MAX_TT_BITS).
+int TableBitsForMemory(int megabytes) {
+  if (int rowBits = MemoryRowBits(megabytes)) return rowBits;
+  int bits = MemoryRowBits(199);
+  int64_t bytes = (int64_t)megabytes << 20;
+  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) <= bytes) bits++;
+  return bits;
+}
 
 // Switches every feature on, picks the size and keep method, prints the configuration and
 // allocates a cleared table. Runs at every game initialisation.
@@ -53,9 +65,8 @@ void InitTranspositionTable() {
   unsigned long entries = 1ul << b;
   printf("Initializing transposition table (%lu entries * %d)", entries, (int)sizeof(TtEntry));
   printf(" --> %lu bytes", entries * sizeof(TtEntry));
-  fflush(stdout);
+  printf("\n");  // before the allocation, so that a fatal error stands on a line of its own
   AllocateTranspositionTable();
-  printf("\n");
   nrTtBits = (uint8_t)(b - 1);
   if (nrTtBits < MIN_TT_BITS) {
     char message[64];
@@ -112,7 +123,11 @@ void AllocateTranspositionTable() {
   } else {
     transpositionTable = (TtEntry *)malloc(bytes);
   }
-  if (!transpositionTable) FatalError("malloc van ptr mislukt");
+  if (!transpositionTable) {
+    char message[80];
+    snprintf(message, sizeof message, "out of memory for a transposition table of %zu bytes", bytes);
+    FatalError(message);
+  }
   for (size_t i = 0; i < entries; i++) transpositionTable[i].lockAndInfo = 0;
   allocatedEntries = (uint32_t)entries;
 }
@@ -136,9 +151,9 @@ static inline void DecodeBound(const TtEntry &e, ProbeResult &r, int d) {
   r.draft = (int8_t)((e.lockAndInfo >> 2) & 31);
   r.flag = (uint8_t)(e.lockAndInfo & 3);
   r.size = e.subtreeSize;
-  int score = (int)(e.moveAndValue & 0x7FFF) - 16000;
-  if (score >= 9900) score -= d;
-  else if (score <= -9900) score += d;
+  int score = (int)(e.moveAndValue & 0x7FFF) - STORED_SCORE_BIAS;
+  if (score >= MATE_BOUND) score -= d;
+  else if (score <= -MATE_BOUND) score += d;
   r.score = (int16_t)score;
 }
 
@@ -205,8 +220,8 @@ void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t s
   ttWrites++;
   const HashKey &key = hashKeyHistory[gamePly];
   uint32_t i = key.low & ((1u << nrTtBits) - 1);
-  if (score >= 9900) score += distance;
-  else if (score <= -9900) score -= distance;
+  if (score >= MATE_BOUND) score += distance;
+  else if (score <= -MATE_BOUND) score -= distance;
   if (draft > 31) draft = 31;
   if (draft < 0) draft = 0;
   TtEntry e;
@@ -214,7 +229,7 @@ void StoreTable(int draft, uint8_t flag, int score, const Move &move, uint32_t s
   e.keyHigh = key.high;
   e.moveAndValue = (uint32_t)squareToNumber[move.from] << 26 | (uint32_t)squareToNumber[move.to] << 20 |
                    (uint32_t)pieceToPromotionNumber[move.promotion & 127] << 18 |
-                   (uint32_t)flagsToKind[move.flags & 63] << 15 | (uint32_t)((score + 16000) & 0x7FFF);
+                   (uint32_t)flagsToKind[move.flags & 63] << 15 | (uint32_t)((score + STORED_SCORE_BIAS) & 0x7FFF);
   e.subtreeSize = size;
   e.timeStamp = (uint8_t)(tableAge & 255);
   TtEntry &first = transpositionTable[i];

@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/scores.h"
 
 // constants
 constexpr int MIN_TT_BITS = 7;
 constexpr int DEFAULT_TT_BITS = 19;
 constexpr int MAX_TT_BITS = 30;  // 2^30 entries of 20 bytes is the largest size accepted
+constexpr int STORED_SCORE_BIAS = INFINITE_SCORE;  // added to a stored score: -INFINITE_SCORE is 0
 
 constexpr uint8_t BOUND_EXACT = 1;
 constexpr uint8_t BOUND_UPPER = 2;
@@ -23,7 +25,7 @@ enum KeepMethod : uint8_t { KEEP_NEW = 0, KEEP_OLD = 1, KEEP_DEEP = 2, KEEP_BIG1
 struct TtEntry {
   uint32_t lockAndInfo;   // bits 0-1 bound, 2-6 draft, nrTtBits.. the key's low bits above the index
   uint32_t keyHigh;
-  uint32_t moveAndValue;  // 0-14 score + 16000, 15-17 kind, 18-19 promotion, 20-25 to, 26-31 from
+  uint32_t moveAndValue;  // 0-14 score + STORED_SCORE_BIAS, 15-17 kind, 18-19 promotion, 20-25 to, 26-31 from
   uint32_t subtreeSize;
   uint8_t timeStamp;      // low 8 bits of the storing search's root ply
 };
@@ -49,6 +51,7 @@ extern uint32_t ttCollisions;     // stores that met another position's entry
 extern uint32_t illegalTtMoves;   // stored moves that failed the sanity or legality test
 
 // operations
+int TableBitsForMemory(int megabytes);
 void InitTranspositionTable();
 void PrintTableDefaults(uint8_t transpoDefault, uint8_t refDefault, uint8_t bits,
                         uint8_t twoLevelDefault, uint8_t valueDefault, uint8_t moveDefault,

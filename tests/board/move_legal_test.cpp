@@ -133,3 +133,32 @@ TEST(MoveLegal, NoLegalMoveTestAgreesWithTheGeneratorAtEveryNode) {
   }
   EXPECT_GT(noMoveNodes, 0u) << "the trees reach mates or stalemates";
 }
+
+// The positions no game can reach are refused with their reason, and a position one check short
+// of them is not: two checkers are a double check, more than two are impossible.
+TEST(MoveLegal, PositionFaultRefusesMoreThanTwoCheckers) {
+  struct Case {
+    const char *what;
+    const char *fen;
+    const char *fault;  // null for a position that can be played from
+  };
+  static const Case cases[] = {
+      {"rook and knight: a double check", "4r2k/8/8/8/8/5n2/8/4K3 w - - 0 1", nullptr},
+      {"rook, bishop and knight on White's king", "4r2k/8/8/8/1b6/3n4/8/4K3 w - - 0 1",
+       "the side to move is in check by more than two pieces"},
+      {"rook, bishop, knight and pawn on White's king", "4r2k/8/8/8/1b6/3n4/5p2/4K3 w - - 0 1",
+       "the side to move is in check by more than two pieces"},
+      {"rook, bishop and knight on Black's king", "4k3/8/3N4/8/B7/8/8/4RK2 b - - 0 1",
+       "the side to move is in check by more than two pieces"},
+      {"two rooks and a pawn on Black's king", "R3k3/3P4/8/8/8/8/8/4RK2 b - - 0 1",
+       "the side to move is in check by more than two pieces"},
+      {"the side not to move in check", "4k3/8/8/8/8/8/8/4RK2 w - - 0 1",
+       "the side not to move is in check"},
+  };
+  InitBoardForTests();
+  for (const Case &c : cases) {
+    SetUpPosition(c.fen);
+    const char *fault = PositionFault();
+    EXPECT_EQ(fault ? std::string(fault) : "(none)", c.fault ? c.fault : "(none)") << c.what;
+  }
+}

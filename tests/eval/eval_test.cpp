@@ -29,9 +29,9 @@ struct SumCase {
 
 TEST_F(Eval, StartPositionPieceSquareSums) {
   static const SumCase cases[] = {
-      {"middle game", 0, false, 720, 720,
-       {{PAWN | WHITE, "e2", 92}, {PAWN | WHITE, "e4", 116}, {PAWN, "e7", 92}}},
-      {"endgame", 1, false, 450, 450, {{PAWN | WHITE, "e2", 62}, {PAWN, "e2", 42}, {PAWN, "e7", 62}}},
+      {"middle game", 0, false, 126, 126,
+       {{PAWN | WHITE, "e2", 42}, {PAWN | WHITE, "e4", 126}, {PAWN, "e7", 42}}},
+      {"endgame", 1, false, 59, 59, {{PAWN | WHITE, "e2", 12}, {PAWN, "e2", 92}, {PAWN, "e7", 12}}},
       {"middle game, empty source tables: the pawn rank terms", 0, true, 336, 336,
        {{PAWN | WHITE, "e2", 42}, {PAWN, "e7", 42}, {KING | WHITE, "e1", 0}}},
       {"endgame, empty source tables", 1, true, 96, 96,
@@ -174,5 +174,86 @@ TEST_F(Eval, TableLookupByLowestTypeBit) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(table, c.table < 0 ? nullptr : evalTable[c.colour][c.table]) << "piece " << c.piece;
     EXPECT_EQ(out, c.message) << "piece " << c.piece;
+  }
+}
+
+// Two placements of the same piece that the tables must rank one way: `better` scores above
+// `worse` for the side to move, which owns the piece.
+struct DirectionCase {
+  const char *what;
+  int endgame;
+  const char *better, *worse;
+};
+
+// The tables read the right way up for both colours: a symmetric table read upside down ranks
+// every pair here the wrong way round.
+TEST_F(Eval, TablesRankSquaresFromEachOwnersSide) {
+  static const DirectionCase cases[] = {
+      {"White king castled on g1 against g8", 0, "8/8/8/8/k7/8/8/6K1 w - - 0 1", "6K1/8/8/8/k7/8/8/8 w - - 0 1"},
+      {"White king castled on c1 against c8", 0, "8/8/8/8/k7/8/8/2K5 w - - 0 1", "2K5/8/8/8/k7/8/8/8 w - - 0 1"},
+      {"Black king castled on g8 against g1", 0, "6k1/8/8/8/K7/8/8/8 b - - 0 1", "8/8/8/8/K7/8/8/6k1 b - - 0 1"},
+      {"Black king castled on c8 against c1", 0, "2k5/8/8/8/K7/8/8/8 b - - 0 1", "8/8/8/8/K7/8/8/2k5 b - - 0 1"},
+      {"White passed pawn e4 against e2", 1, "k7/8/8/8/4P3/8/8/K7 w - - 0 1", "k7/8/8/8/8/8/4P3/K7 w - - 0 1"},
+      {"White passed pawn e6 against e4", 1, "k7/8/4P3/8/8/8/8/K7 w - - 0 1", "k7/8/8/8/4P3/8/8/K7 w - - 0 1"},
+      {"White passed pawn e7 against e6", 1, "k7/4P3/8/8/8/8/8/K7 w - - 0 1", "k7/8/4P3/8/8/8/8/K7 w - - 0 1"},
+      {"Black passed pawn e5 against e7", 1, "k7/8/8/4p3/8/8/8/K7 b - - 0 1", "k7/4p3/8/8/8/8/8/K7 b - - 0 1"},
+      {"Black passed pawn e3 against e5", 1, "k7/8/8/8/8/4p3/8/K7 b - - 0 1", "k7/8/8/4p3/8/8/8/K7 b - - 0 1"},
+      {"Black passed pawn e2 against e3", 1, "k7/8/8/8/8/8/4p3/K7 b - - 0 1", "k7/8/8/8/8/4p3/8/K7 b - - 0 1"},
+      {"White rook on the seventh rank against the second", 1, "k7/3R4/8/8/8/8/8/K7 w - - 0 1", "k7/8/8/8/8/8/3R4/K7 w - - 0 1"},
+      {"Black rook on the seventh rank against the second", 1, "k7/8/8/8/8/8/3r4/K7 b - - 0 1", "k7/3r4/8/8/8/8/8/K7 b - - 0 1"},
+  };
+  for (const DirectionCase &c : cases) {
+    endgameFlag = c.endgame;
+    SetPieceValues();
+    SetUpPosition(c.better);
+    Prepare();
+    int better = StaticEvaluation();
+    SetUpPosition(c.worse);
+    Prepare();
+    int worse = StaticEvaluation();
+    EXPECT_GT(better, worse) << c.what;
+  }
+}
+
+// A value change of each kind (the endgame switch, the end of the bishop-pair bonus, the doubled
+// pawns), then the preparation every search starts with.
+struct ValueChangeCase {
+  const char *what;
+  const char *fen;
+  void (*change)();
+};
+
+static int32_t FreshMaterial(int colour) {
+  int32_t sum = 0;
+  for (int rank = 1; rank <= 8; rank++)
+    for (int file = 1; file <= 8; file++) {
+      uint8_t cell = board[MakeSquare(file, rank)];
+      if (cell && (cell & 1) == colour) sum += pieceValue[cell];
+    }
+  return sum;
+}
+
+// The running material sums follow the values in force: recomputed at every search start, and
+// kept by make and unmake from there.
+TEST_F(Eval, MaterialSumsFollowEveryValueChange) {
+  static const ValueChangeCase cases[] = {
+      {"endgame switch", "r3k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1", [] { endgameFlag = 1; SetPieceValues(); }},
+      {"bishop pair ended", "2b1kb2/pp6/8/8/8/8/PP6/2B1K3 w - - 0 1", [] { RefreshEvalState(WHITE); }},
+      {"pawns doubled", "4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", [] { RefreshEvalState(WHITE); }},
+  };
+  for (const ValueChangeCase &c : cases) {
+    ResetEvalState();
+    SetUpPosition(c.fen);
+    Prepare();
+    int32_t before = materialSum[WHITE];
+    c.change();
+    Prepare();
+    EXPECT_NE(FreshMaterial(WHITE), before) << c.what << ": the change moves White's material";
+    for (int colour = 0; colour < 2; colour++)
+      EXPECT_EQ(materialSum[colour], FreshMaterial(colour)) << c.what << ", colour " << colour;
+    PlayLine("e1d1");
+    EXPECT_TRUE(BoardIsConsistent()) << c.what << ": after a move";
+    for (int colour = 0; colour < 2; colour++)
+      EXPECT_EQ(materialSum[colour], FreshMaterial(colour)) << c.what << " after a move, colour " << colour;
   }
 }

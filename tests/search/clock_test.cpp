@@ -21,20 +21,23 @@ TEST(Clock, HardLimitNeverUsesUpTheClock) {
     int32_t limit;
   };
   static const Case cases[] = {
-      {"40 moves in a minute, move 1: five shares", 60000, 40, 0, 5, 7500},
-      {"last move before the control: half the clock after the margin", 2000, 1, 0, 5, 925},
+      {"40 moves in a minute, move 1: three shares", 60000, 40, 0, 3, 4500},
+      {"40 moves in 5 minutes, move 1: three shares", 300000, 40, 0, 3, 22500},
+      {"4 moves to the control: a fifth of the clock", 60000, 4, 0, 3, 12000},
+      {"last move before the control: a fifth of the clock", 2000, 1, 0, 3, 400},
       {"a whole game of a minute, 30 moves assumed: two shares", 60000, 30, 0, 2, 4000},
       {"sudden death with increment: two shares and the increment", 30000, 30, 1000, 2, 3000},
-      {"almost no clock, a large increment", 500, 30, 1000, 2, 212},
-      {"an empty clock still gives a positive limit", 0, 10, 0, 5, 1},
-      {"a clock of a day, one move", 86400000, 1, 0, 5, 33554432},
-      {"no moves left is one move", 10000, 0, 0, 5, 4725},
+      {"almost no clock, a large increment: a fifth of the clock", 500, 30, 1000, 2, 100},
+      {"an empty clock still gives a positive limit", 0, 10, 0, 3, 1},
+      {"a clock of a day, one move", 86400000, 1, 0, 3, 17280000},
+      {"no moves left is one move", 10000, 0, 0, 3, 2000},
   };
   for (const Case &c : cases) {
     int32_t limit = HardLimitFor(c.clockMs, c.movesLeft, c.incrementMs, c.shares);
     EXPECT_EQ(limit, c.limit) << c.what;
     if (c.clockMs > 100) {
-      EXPECT_LT(limit, c.clockMs) << c.what;
+      EXPECT_LE(limit, c.clockMs / 5) << c.what;
+      EXPECT_LE(limit, 3 * c.clockMs / (c.movesLeft > 0 ? c.movesLeft : 1) + c.incrementMs) << c.what;
     }
   }
 }
@@ -42,17 +45,19 @@ TEST(Clock, HardLimitNeverUsesUpTheClock) {
 TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
   ResetClock();
   SetLevel(40, 0);
-  SetBudgetFromClock(6000, 0);  // one minute on the clock
-  EXPECT_EQ(hardLimitMs, 7500);
+  SetBudgetFromClock(6000, 0);  // one minute on the clock: three shares of 1.5 s
+  EXPECT_EQ(hardLimitMs, 4500);
   SetBudgetFromClock(6000, 40);  // 40 plies in: 20 moves each, 20 to the control
-  EXPECT_EQ(hardLimitMs, 15000);
+  EXPECT_EQ(hardLimitMs, 9000);
   SetBudgetFromClock(200, 79);  // 2 s at the 40th move of Black: the last before the control
-  EXPECT_EQ(hardLimitMs, 925);
+  EXPECT_EQ(hardLimitMs, 400);
+  SetBudgetFromClock(30000, 0);  // 40 moves in 5 minutes: never more than 22.5 s
+  EXPECT_EQ(hardLimitMs, 22500);
   EXPECT_GT(hardLimitMs, timeBudgetMs) << "the budget still decides when the last iteration starts";
   SetLevel(0, 0);
   SetBudgetFromClock(6000, 0);  // a whole game of a minute: two shares of 30 moves
   EXPECT_EQ(hardLimitMs, 4000);
-  SetLevel(0, 1);
+  SetLevel(0, 1000);
   SetBudgetFromClock(3000, 0);  // 30 s and 1 s a move
   EXPECT_EQ(hardLimitMs, 3000);
   SetMoveTime(2);
@@ -61,7 +66,7 @@ TEST(Clock, TimeCommandSetsAHardLimitAndStKeepsItsOwn) {
   EXPECT_EQ(hardLimitMs, 1750);
   SetMoveTime(3000000);  // clamped, never a negative budget
   EXPECT_GT(timeBudgetMs, 0);
-  SetLevel(2147483647LL * 4, 5);
+  SetLevel(2147483647LL * 4, 5000);
   SetBudgetFromClock(2147483647LL * 100, 0);
   EXPECT_GT(timeBudgetMs, 0);
   EXPECT_GT(hardLimitMs, 0);

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/move_gen.h"
+#include "board/position_values.h"
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/path.h"
@@ -145,11 +146,11 @@ TEST(SearchBehaviour, QuiescenceRefutationMoveRaisesAlphaLikeTheHeapsFirstMove) 
 
 TEST(SearchBehaviour, ThinkingLinesShowExactScoresWhileTheScoreStaysWithinAPawn) {
   // Iteration d searches the first root move within a pawn of iteration d-1's score, and its
-  // thinking line shows that move's score. In these positions the first move stays best and the
+  // thinking line shows that move's score in centipawns. In these positions the first move stays best and the
   // score moves by less than a pawn, so each line shows the score that a search to depth d ends
   // with, not a bound from a failed window.
   static const char *fens[] = {
-      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "2r2rk1/pp1bqppp/2n1pn2/3p4/3P4/2PBPN2/P2N1PPP/R2Q1RK1 w - - 0 12",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
   };
   const int depth = 4;
@@ -161,7 +162,7 @@ TEST(SearchBehaviour, ThinkingLinesShowExactScoresWhileTheScoreStaysWithinAPawn)
       int score = SearchPosition(fen, d).score;
       ASSERT_LT(std::abs(score - previous), 100) << fen << " depth " << d << ": the row needs a steadier position";
       moved += score != previous;
-      EXPECT_EQ(ThinkingScore(output, d), score) << fen << " depth " << d << "\n" << output;
+      EXPECT_EQ(ThinkingScore(output, d), score * 100 / pieceValue[PAWN | WHITE]) << fen << " depth " << d << "\n" << output;
       previous = score;
     }
     EXPECT_GT(moved, 0) << fen << ": the score must move for the window to matter";

@@ -22,8 +22,9 @@ std::string Shuffles(int rounds) {
 
 TEST(SearchProtocol, DepthFourPrintsFourThinkingLinesAndAMove) {
   std::string out = RunEngine("xboard\nnew\nsd 4\ngo\nquit\n");
+  // A line for every iteration, and one more whenever an iteration finds a new best move.
   for (int d = 1; d <= 4; d++)
-    EXPECT_EQ(CountLinesStartingWith(out, " " + std::to_string(d) + " "), 1) << out;
+    EXPECT_GE(CountLinesStartingWith(out, " " + std::to_string(d) + " "), 1) << out;
   EXPECT_EQ(CountLinesStartingWith(out, " 5 "), 0) << out;
   ASSERT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
   // The move is a White first move, in coordinates.
@@ -42,8 +43,9 @@ TEST(SearchProtocol, NopostSilencesThinkingButNotTheMove) {
 
 TEST(SearchProtocol, WhisperedThinkingInServerMode) {
   std::string out = RunEngine("xboard\nics chess.example\nnopost\nnew\nsd 2\ngo\nquit\n");
-  EXPECT_EQ(CountLinesStartingWith(out, "tellics whisper kibitz  1 tellics whisper kibitz "), 1) << out;
-  EXPECT_EQ(CountLinesStartingWith(out, "tellics whisper kibitz  2 tellics whisper kibitz "), 1) << out;
+  EXPECT_GE(CountLinesStartingWith(out, "tellics whisper kibitz  1 tellics whisper kibitz "), 1) << out;
+  EXPECT_GE(CountLinesStartingWith(out, "tellics whisper kibitz  2 tellics whisper kibitz "), 1) << out;
+  EXPECT_EQ(CountLinesStartingWith(out, "tellics whisper kibitz  3 "), 0) << out;
   EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
   EXPECT_TRUE(Contains(out, "tellics say Thanks for playing me!\n"));
 }
@@ -106,7 +108,7 @@ TEST(SearchProtocol, AnalysisGivesWayToInputPromptly) {
 TEST(SearchProtocol, LeavingAnalysisRestoresTheGamesSearchLimits) {
   // Analysis searches without a limit; after "exit" a search of the game keeps its own depth.
   std::string out = RunEngine("xboard\nnew\nsd 3\nanalyze\nexit\ngo\nquit\n");
-  EXPECT_EQ(CountLinesStartingWith(out, " 3 "), 1) << out;
+  EXPECT_GE(CountLinesStartingWith(out, " 3 "), 1) << out;
   EXPECT_EQ(CountLinesStartingWith(out, " 4 "), 0) << out;
   EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
 }

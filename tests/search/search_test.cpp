@@ -71,6 +71,21 @@ TEST(Search, MateAndStalemateAtTheRootReturnNoMove) {
   }
 }
 
+// A king in check by three pieces has no move, but no game leads there: the search refuses the
+// position as impossible instead of calling it mate, for either side to move.
+TEST(Search, MoreThanTwoCheckersAreRefusedAndNeverMate) {
+  for (const char *fen : {"4r2k/8/8/8/1b6/3n4/8/4K3 w - - 0 1", "4k3/8/3N4/8/B7/8/8/4RK2 b - - 0 1"}) {
+    SearchResult r = SearchPosition(fen, 4, 123);
+    EXPECT_EQ(r.outcome, SEARCH_ILLEGAL_POSITION) << fen;
+    EXPECT_EQ(r.move.from, 0) << fen;
+    EXPECT_EQ(r.score, 123) << "the score is left alone";
+    EXPECT_EQ(LinesStartingWith(r.output, "Error"),
+              std::vector<std::string>{
+                  "Error (illegal position): the side to move is in check by more than two pieces"})
+        << fen << "\n" << r.output;
+  }
+}
+
 TEST(Search, RepetitionScoresZeroWithoutProbingTheTable) {
   InitEngineForTests(16);
   SetUpPosition("startpos");

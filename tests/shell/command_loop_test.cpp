@@ -82,7 +82,6 @@ TEST(Protocol, HandshakeFeaturesAndPing) {
                          "feature memory=1\n"
                          "feature name=1\n"
                          "feature analyze=1\n"
-                         "feature option=\"Table size in MB -spin 32 1 164\"\n"
                          "feature option=\"Resign -check 0\"\n"
                          "feature option=\"Resign score -spin 90 1 999\"\n"
                          "feature option=\"Offer draws -check 0\"\n"
@@ -106,7 +105,7 @@ TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
   EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR", "move ", "tellics"}).size(), 0u) << out;
   EXPECT_EQ(LinesStartingWith(out, "pong"),
             (std::vector<std::string>{"pong 1", "pong 2", "pong 3"}));
-  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 24u) << out;
+  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 23u) << out;
   EXPECT_EQ(AllocatedTableBits(out), (std::vector<int>{19, 19})) << out;
   EXPECT_FALSE(Contains(AfterHandshake(out), "\n> ")) << out;
 }
@@ -135,9 +134,9 @@ TEST(Protocol, MemorySizesMapToTableExponents) {
 // size, never smaller than for a smaller size, and never beyond the largest size accepted.
 TEST(Protocol, LargeMemorySizesGiveTheLargestTableThatFits) {
   const int64_t megabyte = 1 << 20;
-  int previous = MemoryBits(199);
+  int previous = TableBitsForMemory(199);
   for (int64_t n = 200; n <= INT32_MAX; n = n < 70000 ? n + 1 : n * 2 + 1) {
-    int bits = MemoryBits((int)n);
+    int bits = TableBitsForMemory((int)n);
     ASSERT_GE(bits, previous) << n;
     ASSERT_LE(bits, MAX_TT_BITS) << n;
     ASSERT_LE((int64_t)sizeof(TtEntry) << bits, n * megabyte) << n;
@@ -146,9 +145,9 @@ TEST(Protocol, LargeMemorySizesGiveTheLargestTableThatFits) {
     }
     previous = bits;
   }
-  EXPECT_EQ(MemoryBits(256), 23);   // 160 MiB; 320 MiB would not fit
-  EXPECT_EQ(MemoryBits(1024), 25);  // 640 MiB
-  EXPECT_EQ(MemoryBits(INT32_MAX), MAX_TT_BITS);
+  EXPECT_EQ(TableBitsForMemory(256), 23);   // 160 MiB; 320 MiB would not fit
+  EXPECT_EQ(TableBitsForMemory(1024), 25);  // 640 MiB
+  EXPECT_EQ(TableBitsForMemory(INT32_MAX), MAX_TT_BITS);
 }
 
 TEST(Protocol, MemoryWaitsForTheNextNewAndYieldsToOtherChoices) {
@@ -251,36 +250,33 @@ TEST(Protocol, MissingNumbersAreReportedAndLeaveTheirTargets) {
   EXPECT_EQ(requestedTtBits, 18);
 }
 
-TEST(Protocol, LongLinesAreReadInPiecesOf255Characters) {
-  auto padded = [](const std::string &text) { return text + std::string(255 - text.size(), ' '); };
+TEST(Protocol, ALineIsOneCommandHoweverLong) {
+  const std::string longWord(20000, 'z');
+  const std::string comment = "#" + std::string(300, ' ') + "a comment that ends in quit";
   struct Case {
     const char *name;
     std::string lines;  // sent after a game start and one move
     std::vector<std::string> replies;
   } cases[] = {
-      {"the rest after 255 characters is the next line",
-       padded("ping 1") + "ping 2\n",
-       {"pong 1", "pong 2"}},
-      {"three pieces",
-       padded("ping 3") + padded("ping 4") + "ping 5\n",
-       {"pong 3", "pong 4", "pong 5"}},
-      {"a line end after 255 characters is an empty line",
-       padded("ping 6") + "\nping 7\n",
-       {"pong 6", "pong 7"}},
-      {"each piece gets its own error",
-       std::string(255, 'z') + "zz\n",
-       {"Error (unknown command): " + std::string(255, 'z'), "Error (unknown command): zz"}},
-      {"254 characters and the line end are one line",
-       std::string(254, 'z') + "\nping 8\n",
-       {"Error (unknown command): " + std::string(254, 'z'), "pong 8"}},
+      {"blanks after the command", "ping 1" + std::string(300, ' ') + "\nping 2\n", {"pong 1", "pong 2"}},
+      {"a long word gets one refusal", longWord + "\nping 3\n",
+       {"Error (unknown command): " + longWord, "pong 3"}},
+      {"a comment ending in quit", comment + "\nping 4\n", {"Error (unknown command): #", "pong 4"}},
+      {"the longest line", "ping 5" + std::string(65536 - 6, ' ') + "\nping 6\n", {"pong 5", "pong 6"}},
+      {"a line beyond the limit is refused and skipped",
+       "ping 7" + std::string(65537 - 6, ' ') + "\nping 8\n",
+       {"Error (line too long): 65537 characters", "pong 8"}},
+      {"a line far beyond the limit", std::string(300000, 'q') + "\nping 9\n",
+       {"Error (line too long): 300000 characters", "pong 9"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = RunEngine("xboard\nnew\nforce\ne2e4\n" + c.lines + "quit\n");
-    EXPECT_EQ(LinesStartingWithAny(out, {"pong", "Error"}), c.replies) << out;
+    EXPECT_EQ(LinesStartingWithAny(out, {"pong", "Error"}), c.replies);
+    EXPECT_TRUE(Contains(out, "\nmorvala terminating!\n"));
   }
-  // Before "xboard" each piece is a line of its own and gets its own prompt.
-  std::string out = RunEngine(padded("ping 1") + "ping 2\nquit\n");
+  // Before "xboard" a long line gets one prompt.
+  std::string out = RunEngine("ping 1" + std::string(300, ' ') + "\nping 2\nquit\n");
   EXPECT_TRUE(Contains(out, "\n> \n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
 }
 
@@ -515,5 +511,25 @@ TEST(TimeControl, ClockCommandsSetTheBudget) {
     EXPECT_EQ(timeBudgetMs, c.budget);
     EXPECT_EQ(levelMoves, c.level);
     EXPECT_EQ(otimUnits, c.otim);
+  }
+}
+
+// The increment of "level" is read in seconds with any fraction, as tournament managers send it
+// for controls such as 10 s + 0.1 s, and kept in milliseconds; nonsense gives none.
+TEST(TimeControl, LevelReadsAFractionalIncrement) {
+  LoopState saved;
+  struct Case {
+    const char *line;
+    int32_t incrementMs;
+  } cases[] = {
+      {"level 0 0:10 0.1\n", 100},   {"level 0 1 2\n", 2000},         {"level 40 5 0\n", 0},
+      {"level 0 0:30 0.25\n", 250},  {"level 0 1 -3\n", 0},           {"level 0 1 nan\n", 0},
+      {"level 0 1 1e300\n", 100000000}, {"level 0 1\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetClock();
+    RunLoop(c.line);
+    EXPECT_EQ(levelIncrementMs, c.incrementMs);
   }
 }

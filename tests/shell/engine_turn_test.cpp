@@ -134,6 +134,25 @@ TEST(EngineTurn, MateAndStalemateGiveTheResult) {
   }
 }
 
+// A set-up king in check by three pieces is an impossible position, in a game and in analysis:
+// the engine says so, announces no mate and no result, plays no move, and refuses moves from it.
+TEST(EngineTurn, ThreeCheckersAreAnIllegalPositionNotAMate) {
+  const std::string position = EditLines("Ke1", "Ke8 Re5 Bb4 Nd3");  // White to move
+  const std::string refused =
+      "Error (illegal position): the side to move is in check by more than two pieces";
+  for (const std::string &start : {std::string("go\n"), std::string("analyze\n")}) {
+    std::string out = RunSession("force\n" + position + start + "ping 1\ne1d2\nping 2\n");
+    EXPECT_EQ(LinesStartingWithAny(out, {"Error", "Illegal", "ERROR"}),
+              (std::vector<std::string>{refused, "Illegal move (illegal position): e1d2"}))
+        << start << out;
+    EXPECT_TRUE(Contains(out, refused + "\npong 1\n")) << start << out;
+    EXPECT_FALSE(Contains(out, "Mate")) << start << out;
+    EXPECT_FALSE(Contains(out, "mates")) << start << out;
+    EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << start << out;
+    EXPECT_TRUE(Contains(out, "\npong 2\n")) << start << out;
+  }
+}
+
 // Engine (Black) far behind: each hopeless score (below minus the resign score) is reported;
 // at the third in a row the engine resigns instead of moving, and the session ends. With a
 // resign count of 2 the run restarts after two reports, so it never reaches three.

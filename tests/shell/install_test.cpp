@@ -2,10 +2,8 @@
 // installed engine and tools at work, xboard's plugin file with the installed path, `make
 // uninstall`, cmake --install with the same files, and the documentation of every settings key.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -28,28 +26,24 @@ std::string BuildDir() {
 
 // Runs a shell command outside any make that started the tests; returns its exit status and
 // appends its output to `log`.
-int RunCommand(const std::string &command, std::string &log) {
+int RunOutsideMake(const std::string &command, std::string &log) {
   for (const char *name : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL"}) unsetenv(name);
-  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) log.append(buffer, n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int status;
+  log += RunCommand(command + " 2>&1", &status);
+  return status;
 }
 
 // `make install` or `make uninstall` with extra variables, from this build's programs.
 int Make(const std::string &target, const std::string &variables, std::string &log) {
-  return RunCommand("make -s -C '" + sourceDir + "' " + target + " BUILD_DIR='" + BuildDir() +
-                        "' " + variables,
-                    log);
+  return RunOutsideMake("make -s -C '" + sourceDir + "' " + target + " BUILD_DIR='" + BuildDir() +
+                            "' " + variables,
+                        log);
 }
 
 // The files below a directory, as paths relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string &dir) {
   std::string log;
-  RunCommand("cd '" + dir + "' && find . -type f | sort", log);
+  RunOutsideMake("cd '" + dir + "' && find . -type f | sort", log);
   std::vector<std::string> files;
   for (const std::string &line : SplitLines(log)) files.push_back(line.substr(2));
   return files;
@@ -144,7 +138,7 @@ TEST(Install, PrefixAndBindirMoveTheFilesAndThePluginCommand) {
 
 TEST(Install, CmakeInstallGivesTheSameFiles) {
   std::string prefix = MakeTempDir(), log;
-  ASSERT_EQ(RunCommand("cmake --install '" + BuildDir() + "' --prefix '" + prefix + "'", log), 0)
+  ASSERT_EQ(RunOutsideMake("cmake --install '" + BuildDir() + "' --prefix '" + prefix + "'", log), 0)
       << log;
   EXPECT_EQ(FilesBelow(prefix), InstalledFiles("games"));
   EXPECT_EQ(ReadWholeFile(prefix + "/share/games/plugins/xboard/morvala.eng"),

@@ -1,6 +1,6 @@
-// The options of the interface's settings dialog: the feature lines that offer them with their
-// current values, the "option" command with the settings file's announcements, its errors, the
-// table size that follows the "memory" command's sizes, and the settings file that wins at "new".
+// The options of the interface's settings dialog: the feature lines that offer them with the
+// values in force, the "option" command with the settings file's announcements, its errors, the
+// dialog's OK that changes nothing, and the values the user chose, which outlast the file.
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@ namespace {
 
 // The option lines of the built-in settings, in the order the engine offers them.
 const std::vector<std::string> builtInOptionLines = {
-    "feature option=\"Table size in MB -spin 32 1 164\"",
     "feature option=\"Resign -check 0\"",
     "feature option=\"Resign score -spin 90 1 999\"",
     "feature option=\"Offer draws -check 0\"",
@@ -35,13 +34,6 @@ std::vector<int32_t> OptionTargetValues() {
   std::vector<int32_t> values;
   for (int32_t *target : optionTargets) values.push_back(*target);
   return values;
-}
-
-// The built-in option lines with row `row` showing `option` instead.
-std::vector<std::string> BuiltInWith(size_t row, const std::string &option) {
-  std::vector<std::string> lines = builtInOptionLines;
-  lines[row] = "feature option=\"" + option + "\"";
-  return lines;
 }
 
 // Runs SetOption in this process and returns what it printed.
@@ -77,15 +69,11 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
     std::string options;
     std::vector<std::string> lines;
   } cases[] = {
-      {"switch -hash-82", {"-hash-82"}, "", BuiltInWith(0, "Table size in MB -spin 82 1 164")},
-      {"a memory size under 5 MB", {}, "option Table size in MB=4\n",
-       BuiltInWith(0, "Table size in MB -spin 3 1 164")},  // 4 MB chooses 2^16 entries, as 3 does
       {"every option changed",
        {},
-       "option Table size in MB=6\noption Resign=1\noption Resign score=45\noption Offer draws=1\n"
+       "option Resign=1\noption Resign score=45\noption Offer draws=1\n"
        "option Claim draw by insufficient material=1\noption Show statistics=1\noption Style=strong\n",
        {
-           "feature option=\"Table size in MB -spin 6 1 164\"",
            "feature option=\"Resign -check 1\"",
            "feature option=\"Resign score -spin 45 1 999\"",
            "feature option=\"Offer draws -check 1\"",
@@ -127,8 +115,12 @@ TEST(Options, EachOptionSetsItsKeyWithTheSettingsFileAnnouncement) {
       {"option Show statistics=1", "option Show statistics=0\n", "", &showHashStats, 0},
       {"", "option Style=strong\n", "\n[morvala] strong style selected\n", &strongPlay, 1},
       {"option Style=strong", "option Style=classic\n", "", &strongPlay, 0},
-      {"", "option Table size in MB=12\n", "", &requestedTtBits, 18},
-      {"", "option Table size in MB=1\n", "", &hashSizeUnset, 0},
+      // The value in force changes nothing and prints nothing.
+      {"", "option Resign score=90\n", "", &resignScore, 900},
+      {"", "option Resign=0\n", "", &useResign, 0},
+      {"option Resign=1", "option Resign=1\n", "", &useResign, 1},
+      {"", "option Style=classic\n", "", &strongPlay, 0},
+      {"option Style=strong", "option Style=strong\n", "", &strongPlay, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -151,11 +143,10 @@ TEST(Options, BadNamesAndValuesGetAnErrorAndChangeNothing) {
       {"option Resign=1x\n", "Error (bad option value): Resign=1x\n"},
       {"option Resign score=0\n", "Error (bad option value): Resign score=0\n"},
       {"option Resign score=1000\n", "Error (bad option value): Resign score=1000\n"},
-      {"option Table size in MB=0\n", "Error (bad option value): Table size in MB=0\n"},
-      {"option Table size in MB=165\n", "Error (bad option value): Table size in MB=165\n"},
-      {"option Table size in MB=99999999999999999999\n",
-       "Error (bad option value): Table size in MB=99999999999999999999\n"},
-      {"option Table size in MB=1e3\n", "Error (bad option value): Table size in MB=1e3\n"},
+      {"option Resign score=99999999999999999999\n",
+       "Error (bad option value): Resign score=99999999999999999999\n"},
+      {"option Resign score=1e3\n", "Error (bad option value): Resign score=1e3\n"},
+      {"option Table size in MB=32\n", "Error (unknown option): Table size in MB\n"},
       {"option resign=1\n", "Error (unknown option): resign\n"},
       {"option Resign =1\n", "Error (unknown option): Resign \n"},
       {"option Hash=64\n", "Error (unknown option): Hash\n"},
@@ -175,24 +166,37 @@ TEST(Options, BadNamesAndValuesGetAnErrorAndChangeNothing) {
   }
 }
 
-TEST(Options, TableSizeMapsMegabytesLikeTheMemoryCommandAndOverridesIt) {
-  // Sizes at and around every step of the memory command's mapping, each followed by "new".
-  const int sizes[] = {1, 3, 4, 5, 6, 9, 10, 12, 16, 17, 18, 22, 25, 26, 32, 49, 50, 82, 84, 99, 100, 164};
-  std::string byMemory = "xboard\n", byOption = "xboard\n";
-  for (int mb : sizes) {
-    byMemory += "memory " + std::to_string(mb) + "\nnew\n";
-    byOption += "option Table size in MB=" + std::to_string(mb) + "\nnew\n";
-  }
-  std::vector<int> memoryBits = AllocatedTableBits(RunEngine(byMemory + "quit\n"));
-  ASSERT_EQ(memoryBits.size(), std::size(sizes));
-  EXPECT_EQ(AllocatedTableBits(RunEngine(byOption + "quit\n")), memoryBits);
-  // Once the option has chosen a size, xboard's "memory" before each "new" leaves it alone.
-  std::string out = RunEngine("xboard\noption Table size in MB=3\nmemory 164\nnew\nmemory 64\nnew\nquit\n");
-  EXPECT_EQ(AllocatedTableBits(out), (std::vector<int>{16, 16})) << out;
+// xboard's OK in the dialog sends every option with the value it shows. With a settings file
+// present the options show the file's values from the first "protover" on, and OK changes
+// nothing: no announcement, the same values, and the table that xboard's "memory" chose.
+TEST(Options, OkInTheDialogChangesNothing) {
+  const std::string ini = "* use_resign 1\n* resign_score 50\n* use_draw_offer 1\n* strong_play 1\n";
+  const std::string ok =
+      "option Resign=1\noption Resign score=50\noption Offer draws=1\n"
+      "option Claim draw by insufficient material=0\noption Show statistics=0\noption Style=strong\n";
+  const std::vector<std::string> shown = {
+      "feature option=\"Resign -check 1\"",
+      "feature option=\"Resign score -spin 50 1 999\"",
+      "feature option=\"Offer draws -check 1\"",
+      "feature option=\"Claim draw by insufficient material -check 0\"",
+      "feature option=\"Show statistics -check 0\"",
+      "feature option=\"Style -combo classic /// *strong\"",
+  };
+  std::string out = RunEngineWithSettings(
+      "xboard\nprotover 2\nmemory 68\nnew\nping 1\n" + ok + "ping 2\nmemory 68\nnew\nprotover 2\nquit\n", ini);
+  std::vector<std::string> twice = shown;
+  twice.insert(twice.end(), shown.begin(), shown.end());
+  EXPECT_EQ(LinesStartingWith(out, "feature option="), twice) << out;
+  size_t from = out.find("pong 1\n"), to = out.find("pong 2\n");
+  ASSERT_LT(from, to) << out;
+  EXPECT_EQ(out.substr(from, to - from), "pong 1\n") << "OK printed something";
+  EXPECT_EQ(AllocatedTableBits(out), (std::vector<int>{22, 22})) << out;
+  EXPECT_EQ(LinesStartingWith(out, "Error"), std::vector<std::string>{}) << out;
 }
 
-TEST(Options, SettingsFileReadAtNewOverridesTheOptionsItSets) {
-  // Each option is set before "new"; a second "protover" shows the value after the file.
+// A value the user chose holds over the settings file that every "new" reads again; the file
+// decides the options the user left alone.
+TEST(Options, ValuesTheUserChoseOutlastTheSettingsFile) {
   struct Case {
     const char *name;
     const char *ini;
@@ -200,27 +204,28 @@ TEST(Options, SettingsFileReadAtNewOverridesTheOptionsItSets) {
     const char *line;  // the option's feature line after "new"
   } cases[] = {
       {"file sets resign_score", "* resign_score 70\n", "Resign score=50",
-       "feature option=\"Resign score -spin 70 1 999\""},
+       "feature option=\"Resign score -spin 50 1 999\""},
       {"no file", "", "Resign score=50", "feature option=\"Resign score -spin 50 1 999\""},
       {"file without the key", "* pawn_value 150\n", "Resign score=50",
        "feature option=\"Resign score -spin 50 1 999\""},
-      {"file sets use_hashsize", "* use_hashsize 82\n", "Table size in MB=3",
-       "feature option=\"Table size in MB -spin 82 1 164\""},
       {"file sets use_draw_offer", "* use_draw_offer 1\n", "Offer draws=0",
-       "feature option=\"Offer draws -check 1\""},
+       "feature option=\"Offer draws -check 0\""},
       {"file sets show_hash_stats", "* show_hash_stats 0\n", "Show statistics=1",
-       "feature option=\"Show statistics -check 0\""},
+       "feature option=\"Show statistics -check 1\""},
+      {"another option chosen", "* use_draw_offer 1\n", "Resign=1",
+       "feature option=\"Offer draws -check 1\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = RunEngineWithSettings(
-        std::string("xboard\noption ") + c.option + "\nnew\nprotover 2\nquit\n", c.ini);
+        std::string("xboard\noption ") + c.option + "\nnew\nnew\nprotover 2\nquit\n", c.ini);
     std::string prefix = std::string(c.line).substr(0, std::string(c.line).find(" -"));
     EXPECT_EQ(LinesStartingWith(out, prefix), std::vector<std::string>{c.line}) << out;
   }
-  std::string out = RunEngineWithSettings("xboard\noption Table size in MB=3\nnew\nquit\n",
-                                          "* use_hashsize 82\n");
-  EXPECT_EQ(AllocatedTableBits(out), std::vector<int>{22}) << out;
+  // The chosen value is the one in force in the game.
+  std::string out = RunEngineWithSettings("xboard\noption Resign score=5\nnew\nsd 1\ngo\nquit\n",
+                                          "* use_resign 1\n* resign_score 70\n");
+  EXPECT_TRUE(Contains(out, "\n[morvala] resign score = -5\n")) << out;
 }
 
 TEST(Options, ShowStatisticsPrintsTheSearchStatistics) {

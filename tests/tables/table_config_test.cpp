@@ -138,7 +138,7 @@ TEST(TableConfig, TooFewIndexBitsEndTheProgram) {
         dup2(2, 1);
         InitTranspositionTable();
       },
-      testing::ExitedWithCode(0), "\nERROR: nrTtBits must be at least 7\\.\n");
+      testing::ExitedWithCode(1), "\nERROR: nrTtBits must be at least 7\\.\n");
 }
 
 TEST(TableConfig, NoEntrySurvivesANewTable) {
@@ -164,4 +164,26 @@ TEST(TableConfig, NoEntrySurvivesANewTable) {
     EXPECT_FALSE(ProbeTable(result, 0));
   }
   EXPECT_EQ(CountFilledEntries(), 0u);
+}
+
+// One mapping from megabytes to the table-size exponent serves xboard's "memory" command and
+// the sizes that the settings file and the start-up switches accept (and refuse: 0), at and
+// around every step of it.
+TEST(TableConfig, MegabytesMapToOneExponentForEveryWayOfAsking) {
+  struct Case {
+    int megabytes;
+    int memoryBits;    // TableBitsForMemory
+    int acceptedBits;  // HashBitsForSize: use_hashsize and -hash-N
+  } cases[] = {
+      {-7, 16, 0},  {0, 16, 0},   {3, 16, 16},   {4, 16, 0},   {5, 17, 0},     {6, 17, 17},
+      {9, 17, 0},   {10, 18, 0},  {12, 18, 18},  {17, 18, 0},  {18, 20, 0},    {22, 20, 20},
+      {25, 20, 0},  {26, 19, 0},  {32, 19, 19},  {49, 19, 0},  {50, 22, 0},    {82, 22, 22},
+      {84, 22, 0},  {99, 22, 0},  {100, 23, 0},  {164, 23, 23}, {199, 23, 0},  {200, 23, 0},
+      {319, 23, 0}, {320, 24, 0}, {1024, 25, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(TableBitsForMemory(c.megabytes), c.memoryBits) << c.megabytes;
+    EXPECT_EQ(MemoryRowBits(c.megabytes), c.megabytes < 200 ? c.memoryBits : 0) << c.megabytes;
+    EXPECT_EQ(HashBitsForSize(c.megabytes), c.acceptedBits) << c.megabytes;
+  }
 }

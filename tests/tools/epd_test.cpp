@@ -2,10 +2,8 @@
 // against the legal moves and written back for the move found, malformed lines reported with
 // their numbers while the run goes on, the depth limit, and the arguments it refuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +17,8 @@ const std::string dataDir = std::string(MORVALA_SOURCE_DIR) + "/tests/data/";
 // Runs morvala-bench with `arguments` (a shell word list); returns its standard output and sets
 // `status` to its exit status.
 std::string RunBench(const std::string &arguments, int *status, const std::string &environment = "") {
-  std::string command = environment + std::string(MORVALA_BENCH_BINARY) + " " + arguments + " 2>/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return "";
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  return RunCommand(environment + std::string(MORVALA_BENCH_BINARY) + " " + arguments + " 2>/dev/null",
+                    status);
 }
 
 // A position's line taken apart: "mate in 1   bm Qxf7#   found Qxf7#   solved   0.01 s".
@@ -94,13 +84,14 @@ std::vector<ResultLine> ResultsAllSolved(const std::string &fixture, size_t coun
 }  // namespace
 
 TEST(EpdSuite, SmallSuiteSolvedAtDepthFourAndTheQuietMateMissedAtDepthTwo) {
-  // At depth 2 the search does not yet see the mate after Kg6 and plays a rook move.
+  // At depth 2 the search does not yet see the mate after Kg6 and plays Kf7, from which the rook
+  // mates only later.
   struct Case {
     int depth;
     const char *quietMateFound;
     bool quietMateSolved;
     const char *total;
-  } cases[] = {{4, "Kg6", true, "solved 4 of 4"}, {2, "Rd7", false, "solved 3 of 4"}};
+  } cases[] = {{4, "Kg6", true, "solved 4 of 4"}, {2, "Kf7", false, "solved 3 of 4"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.depth);
     int status = -1;
@@ -110,7 +101,7 @@ TEST(EpdSuite, SmallSuiteSolvedAtDepthFourAndTheQuietMateMissedAtDepthTwo) {
     ASSERT_EQ(results.size(), 4u) << out;
     const char *const ids[] = {"mate in 1", "quiet mate in 2", "knight fork", "no stalemate"};
     const char *const expected[] = {"bm Qxf7#", "bm Kg6", "bm Nc7+", "am Qb6"};
-    const char *const found[] = {"Qxf7#", c.quietMateFound, "Nc7+", "Qa1#"};
+    const char *const found[] = {"Qxf7#", c.quietMateFound, "Nc7+", "Qb8#"};
     for (int i = 0; i < 4; i++) {
       EXPECT_EQ(results[i].id, ids[i]);
       EXPECT_EQ(results[i].expected, expected[i]);
