@@ -22,10 +22,6 @@ constexpr int EgOf(Score s) { return (int16_t)(uint16_t)((uint32_t)(s + 0x8000) 
 // Material, pawn .. queen (the king has none).
 constexpr Score PIECE_VALUE[5] = {S(82, 100), S(330, 300), S(345, 320), S(470, 540), S(980, 990)};
 
-// The game phase of each piece type, pawn .. queen; the full phase is that of the start position.
-constexpr int PHASE_WEIGHT[5] = {0, 1, 1, 2, 4};
-constexpr int FULL_PHASE = 24;
-
 // Piece-square tables from White's side, rank 8 first (the first row is a8 .. h8).
 constexpr Score PAWN_SQUARES[64] = {
     S(0, 0),    S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),   S(0, 0),
@@ -87,59 +83,33 @@ constexpr Score KING_SQUARES[64] = {
     S(10, -40),  S(10, -20),  S(-8, -8),   S(-20, -4),  S(-20, -4),  S(-8, -8),   S(10, -20),  S(10, -40),
     S(20, -60),  S(32, -40),  S(10, -30),  S(-12, -30), S(0, -30),   S(-8, -30),  S(34, -40),  S(22, -60)};
 
-// Two bishops of one colour.
 constexpr Score BISHOP_PAIR = S(30, 50);
-
-// Pawn structure, per pawn.
-constexpr Score DOUBLED_PAWN = S(-8, -20);     // a pawn with an own pawn in front on its file
-constexpr Score ISOLATED_PAWN = S(-10, -12);   // no own pawn on either neighbouring file
-constexpr Score BACKWARD_PAWN = S(-6, -8);     // its neighbours have gone past it, its stop square is held by an enemy pawn
-constexpr Score CONNECTED_PAWN = S(6, 6);      // an own pawn beside it or defending it
-
-// Passed pawns by the pawn's rank counted from its own side (index 1 .. 6 for ranks 2 .. 7).
-constexpr Score PASSED_PAWN[8] = {S(0, 0),   S(0, 8),   S(2, 12),  S(8, 22),
-                                  S(22, 40), S(40, 70), S(70, 115), S(0, 0)};
-// A passed pawn whose path to the last rank is empty, by the same rank.
+constexpr Score DOUBLED_PAWN = S(-8, -20);
+constexpr Score ISOLATED_PAWN = S(-10, -12);
+constexpr Score BACKWARD_PAWN = S(-6, -8);
+constexpr Score PHALANX_PAWN[8] = {S(0, 0), S(2, 0), S(4, 2), S(8, 6), S(14, 12), S(24, 24), S(40, 40), S(0, 0)};
+constexpr Score SUPPORTED_PAWN[8] = {S(0, 0), S(4, 2), S(6, 4), S(8, 6), S(12, 10), S(20, 20), S(30, 30), S(0, 0)};
+constexpr Score PASSED_PAWN[8] = {S(0, 0), S(0, 8), S(2, 12), S(8, 22), S(22, 40), S(40, 70), S(70, 115), S(0, 0)};
 constexpr Score PASSED_FREE_PATH[8] = {S(0, 0), S(0, 2), S(0, 4), S(2, 8), S(6, 16), S(10, 30), S(15, 50), S(0, 0)};
-// Endgame centipawns per square of king distance to the passed pawn's stop square, times the
-// pawn's rank index: the enemy king far away helps, the own king far away hurts.
-constexpr int PASSED_ENEMY_KING_DISTANCE = 4;
-constexpr int PASSED_OWN_KING_DISTANCE = 2;
-
-// Mobility: per attacked square beyond a piece's usual count (squares held by own pieces or
-// attacked by enemy pawns do not count), knight, bishop, rook, queen.
-constexpr Score MOBILITY[4] = {S(4, 4), S(5, 5), S(2, 4), S(1, 2)};
-constexpr int MOBILITY_BASE[4] = {4, 6, 7, 13};
-
-// Rooks on a file without own pawns: without any pawn, and with only enemy pawns.
+constexpr Score PASSED_SUPPORTED[8] = {S(0, 0), S(0, 2), S(0, 4), S(2, 6), S(4, 10), S(8, 16), S(12, 24), S(0, 0)};
+constexpr Score PASSED_ENEMY_KING[8] = {S(0, 0), S(0, 0), S(0, 4), S(0, 8), S(0, 12), S(0, 16), S(0, 20), S(0, 24)};
+constexpr Score PASSED_OWN_KING[8] = {S(0, 0), S(0, 0), S(0, -2), S(0, -4), S(0, -6), S(0, -8), S(0, -10), S(0, -12)};
+constexpr Score PASSED_UNSTOPPABLE = S(0, 200);
+constexpr Score KNIGHT_MOBILITY[9] = {S(-16, -16), S(-12, -12), S(-8, -8), S(-4, -4), S(0, 0), S(4, 4), S(8, 8), S(12, 12), S(16, 16)};
+constexpr Score BISHOP_MOBILITY[14] = {S(-30, -30), S(-25, -25), S(-20, -20), S(-15, -15), S(-10, -10), S(-5, -5), S(0, 0), S(5, 5), S(10, 10), S(15, 15), S(20, 20), S(25, 25), S(30, 30), S(35, 35)};
+constexpr Score ROOK_MOBILITY[15] = {S(-14, -28), S(-12, -24), S(-10, -20), S(-8, -16), S(-6, -12), S(-4, -8), S(-2, -4), S(0, 0), S(2, 4), S(4, 8), S(6, 12), S(8, 16), S(10, 20), S(12, 24), S(14, 28)};
+constexpr Score QUEEN_MOBILITY[28] = {S(-13, -26), S(-12, -24), S(-11, -22), S(-10, -20), S(-9, -18), S(-8, -16), S(-7, -14), S(-6, -12), S(-5, -10), S(-4, -8), S(-3, -6), S(-2, -4), S(-1, -2), S(0, 0), S(1, 2), S(2, 4), S(3, 6), S(4, 8), S(5, 10), S(6, 12), S(7, 14), S(8, 16), S(9, 18), S(10, 20), S(11, 22), S(12, 24), S(13, 26), S(14, 28)};
 constexpr Score ROOK_OPEN_FILE = S(25, 10);
 constexpr Score ROOK_HALF_OPEN_FILE = S(12, 6);
-
-// King safety: each enemy knight, bishop, rook and queen counts its weight per attacked square of
-// the king zone (the king's square and its neighbours); with at least two attackers the units
-// cost units^2 / KING_DANGER_DIVISOR in the middle game (at most KING_DANGER_MAX) and
-// KING_DANGER_ENDGAME per unit in the endgame.
-constexpr int KING_ATTACK_WEIGHT[4] = {2, 2, 3, 5};
-constexpr int KING_DANGER_DIVISOR = 8;
-constexpr int KING_DANGER_MAX = 500;
-constexpr int KING_DANGER_ENDGAME = 1;
-// Pawn shelter: per file of the king and its neighbours, no own pawn one or two ranks in front
-// of the king, and no own pawn on the file at all.
+constexpr Score ROOK_ON_SEVENTH = S(10, 20);
+constexpr Score KNIGHT_OUTPOST = S(20, 10);
+constexpr Score BISHOP_OUTPOST = S(10, 5);
+constexpr Score KING_DANGER[40] = {S(0, 0), S(0, -1), S(0, -2), S(-1, -3), S(-2, -4), S(-3, -5), S(-4, -6), S(-6, -7), S(-8, -8), S(-10, -9), S(-12, -10), S(-15, -11), S(-18, -12), S(-21, -13), S(-24, -14), S(-28, -15), S(-32, -16), S(-36, -17), S(-40, -18), S(-45, -19), S(-50, -20), S(-55, -21), S(-60, -22), S(-66, -23), S(-72, -24), S(-78, -25), S(-84, -26), S(-91, -27), S(-98, -28), S(-105, -29), S(-112, -30), S(-120, -31), S(-128, -32), S(-136, -33), S(-144, -34), S(-153, -35), S(-162, -36), S(-171, -37), S(-180, -38), S(-190, -39)};
 constexpr Score SHELTER_MISSING = S(-14, 0);
 constexpr Score SHELTER_OPEN_FILE = S(-10, 0);
-
-// Threats, per enemy piece (knight, bishop, rook or queen): attacked by a pawn, a rook or queen
-// attacked by a knight or bishop, a queen attacked by a rook, and a piece attacked but not
-// defended.
+constexpr Score PAWN_STORM[8] = {S(0, 0), S(0, 0), S(-4, 0), S(-10, 0), S(-6, 0), S(-2, 0), S(0, 0), S(0, 0)};
 constexpr Score THREAT_BY_PAWN = S(45, 35);
 constexpr Score THREAT_BY_MINOR = S(30, 25);
 constexpr Score THREAT_BY_ROOK = S(35, 25);
 constexpr Score HANGING_PIECE = S(25, 20);
-
-// The side to move.
 constexpr Score TEMPO = S(15, 8);
-
-// Endings without pawns: the stronger side needs more than this much material (middle-game
-// piece values) over the weaker to win, or the score is divided by NO_PAWN_DRAW_DIVISOR.
-constexpr int NO_PAWN_WIN_MARGIN = 400;
-constexpr int NO_PAWN_DRAW_DIVISOR = 8;
