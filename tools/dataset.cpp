@@ -4,9 +4,6 @@
 // from it is neither a capture nor a promotion, and a capture-only search from it ends on its own
 // static evaluation. The first SKIP_PLIES plies (default 16: the opening book) and positions seen
 // before are left out.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +17,7 @@
 #include "board/move_gen.h"
 #include "eval/strong/evaluate.h"
 #include "search/strong/see.h"
-#include "settings/settings.h"
-#include "shell/shell.h"
+#include "tool_start.h"
 
 static std::string FenOfBoard();
 static bool FindSanMove(const char *san, Move &found);
@@ -174,14 +170,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "morvala-dataset: cannot read %s\n", argv[1]);
     return 1;
   }
-  fflush(stdout);
-  int console = dup(1);
-  int quiet = open("/dev/null", O_WRONLY);
-  dup2(quiet, 1);  // start-up chatter goes nowhere
-  ResetSettings();
-  InitialiseGame(0, nullptr);
-  fflush(stdout);
-  dup2(console, 1);
+  StartEngineQuietly();
 
   std::unordered_set<std::string> seen;
   std::string result, fen, moves;
