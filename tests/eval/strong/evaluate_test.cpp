@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "eval/strong/evaluate.h"
@@ -116,6 +117,8 @@ TEST(StrongEval, EachTermFavoursTheSideThatHasIt) {
        &EvalTerms::pawns, IDX_PASSED_OWN_KING + 4},
       {"a passer outside the square", "8/8/8/6P1/k7/8/8/4K3 w - - 0 1", "8/8/5k2/6P1/8/8/8/4K3 w - - 0 1",
        &EvalTerms::pawns, IDX_PASSED_UNSTOPPABLE},
+      {"the tempo to reach the square", "8/8/2k5/6P1/8/8/8/4K3 w - - 0 1", "8/8/2k5/6P1/8/8/8/4K3 b - - 0 1",
+       &EvalTerms::pawns, IDX_PASSED_UNSTOPPABLE},
       {"a knight outpost", "4k3/8/3p4/2pNp3/2P1P3/8/8/4K3 w - - 0 1", "4k3/2p5/3p4/3Np3/2P1P3/8/8/4K3 w - - 0 1",
        &EvalTerms::pieces, IDX_KNIGHT_OUTPOST},
       {"a bishop outpost", "4k3/p7/8/3B4/2P5/8/8/4K3 w - - 0 1", "4k3/2p5/8/3B4/2P5/8/8/4K3 w - - 0 1", &EvalTerms::pieces,
@@ -210,13 +213,19 @@ TEST(StrongEval, ThePawnTableKeepsTheScores) {
   InitBoardForTests();
   static PawnTable table;
   ClearPawnTable(table);
+  // The mirror table, then placements that share one colour's pawns and differ in the other's.
+  std::vector<std::string> fens;
+  for (const MirrorCase &c : mirrorCases) fens.push_back(c.fen);
+  for (const char *fen : {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", "4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",
+                          "4k3/pppppppp/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"})
+    fens.push_back(fen);
   for (int round = 0; round < 2; round++) {
-    for (size_t i = 0; i < sizeof mirrorCases / sizeof mirrorCases[0]; i++) {
-      SetUpPosition(mirrorCases[i].fen);
+    for (const std::string &fen : fens) {
+      SetUpPosition(fen.c_str());
       EvalTrace trace;
       int fresh = StrongEvaluateTraced(trace);
       int cached = StrongEvaluate(table);
-      EXPECT_EQ(cached, fresh) << mirrorCases[i].what << " in round " << round;
+      EXPECT_EQ(cached, fresh) << fen << " in round " << round;
     }
   }
 }
