@@ -1,5 +1,5 @@
 // morvala-tune DATA [--iterations N] [--threads T] [--rate R] [--k K] [--pull L] [--holdout N]
-//              [--out FILE] [--source TEXT]:
+//              [--early-stop] [--out FILE] [--source TEXT]:
 // fits every weight of the strong style's evaluation to game results (Texel tuning). Each line
 // of DATA is "FEN [result]" (1.0, 0.5 or 0.0 from White's side, as tools/make_dataset.sh writes
 // it). The evaluation's trace turns each position into a linear model of the weights; Adam then
@@ -9,9 +9,9 @@
 // working directory), whose head says how they were made; SOURCE names the data there. PULL
 // (default 1e-7) adds L times the squared distance from the starting weights to the error, so
 // that weights the data seldom shows stay near their first values; with HOLDOUT every Nth run
-// of a thousand lines is left out of the fit, its error is reported beside the fitted one every
-// hundred iterations, and the weights written are those of the check with the least held-out
-// error (early stopping).
+// of a thousand lines is left out of the fit and its error is reported beside the fitted one every
+// hundred iterations; with --early-stop the weights written are those of the check with the
+// least held-out error.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,7 @@
 // constants
 constexpr int NR_PARAMETERS = 2 * NR_WEIGHTS;  // the middle-game values, then the endgame ones
 constexpr const char *USAGE =
-    "usage: morvala-tune DATA [--iterations N] [--threads T] [--rate R] [--k K] [--pull L] [--holdout N] [--out FILE] [--source TEXT]\n";
+    "usage: morvala-tune DATA [--iterations N] [--threads T] [--rate R] [--k K] [--pull L] [--holdout N] [--early-stop] [--out FILE] [--source TEXT]\n";
 constexpr long HOLDOUT_BLOCK = 1000;  // held-out lines come in runs of this many, whole games mostly
 constexpr double ADAM_BETA1 = 0.9, ADAM_BETA2 = 0.999, ADAM_EPSILON = 1e-8;
 
@@ -63,6 +63,8 @@ struct Partial {
 static bool LoadData(const char *path, DataSet &data, DataSet &heldOut, int holdout);
 static double Evaluation(const DataSet &data, const Sample &s, const double *parameters);
 static double Sigmoid(double evaluation, double k);
+static void AddShare(const DataSet *data, const double *parameters, double k, size_t from, size_t to, bool gradient,
+                     Partial *p);
 static double MeanError(const DataSet &data, const double *parameters, double k, int threads, double *gradient);
 static double FitK(const DataSet &data, const double *parameters, int threads);
 static bool WriteWeights(const char *path, const double *parameters, const std::string &how);
@@ -114,34 +116,38 @@ static double Evaluation(const DataSet &data, const Sample &s, const double *par
 // The expected score of an evaluation in centipawns.
 static double Sigmoid(double evaluation, double k) { return 1.0 / (1.0 + pow(10.0, -k * evaluation / 400.0)); }
 
+// Adds up one thread's share (samples `from` .. `to` - 1) of the error and, when `gradient` is
+// set, of its gradient into `p`.
+static void AddShare(const DataSet *data, const double *parameters, double k, size_t from, size_t to, bool gradient,
+                     Partial *p) {
+  p->error = 0;
+  if (gradient) p->gradient.assign(NR_PARAMETERS, 0.0);
+  for (size_t i = from; i < to; i++) {
+    const Sample &s = data->samples[i];
+    double sigma = Sigmoid(Evaluation(*data, s, parameters), k);
+    double difference = s.result - sigma;
+    p->error += difference * difference;
+    if (!gradient) continue;
+    // d error / d evaluation, then through the blend to each coefficient's two halves.
+    double slope = -2.0 * difference * sigma * (1.0 - sigma) * k * log(10.0) / 400.0 * s.scale / SCALE_FULL;
+    double mgShare = slope * s.phase / FULL_PHASE, egShare = slope * (FULL_PHASE - s.phase) / FULL_PHASE;
+    for (uint32_t t = s.first; t < s.first + s.count; t++) {
+      const Term &term = data->terms[t];
+      p->gradient[term.index] += mgShare * term.coefficient;
+      p->gradient[NR_WEIGHTS + term.index] += egShare * term.coefficient;
+    }
+  }
+}
+
 // The mean squared error of the data under the parameters, computed by `threads` threads; adds
 // its gradient to `gradient` (NR_PARAMETERS values) when that is not null.
 static double MeanError(const DataSet &data, const double *parameters, double k, int threads, double *gradient) {
   std::vector<Partial> partials(threads);
   std::vector<std::thread> workers;
   size_t n = data.samples.size();
-  for (int w = 0; w < threads; w++) {
-    workers.emplace_back([&, w] {
-      Partial &p = partials[w];
-      p.error = 0;
-      if (gradient) p.gradient.assign(NR_PARAMETERS, 0.0);
-      for (size_t i = n * w / threads; i < n * (w + 1) / threads; i++) {
-        const Sample &s = data.samples[i];
-        double sigma = Sigmoid(Evaluation(data, s, parameters), k);
-        double difference = s.result - sigma;
-        p.error += difference * difference;
-        if (!gradient) continue;
-        // d error / d evaluation, then through the blend to each coefficient's two halves.
-        double slope = -2.0 * difference * sigma * (1.0 - sigma) * k * log(10.0) / 400.0 * s.scale / SCALE_FULL;
-        double mgShare = slope * s.phase / FULL_PHASE, egShare = slope * (FULL_PHASE - s.phase) / FULL_PHASE;
-        for (uint32_t t = s.first; t < s.first + s.count; t++) {
-          const Term &term = data.terms[t];
-          p.gradient[term.index] += mgShare * term.coefficient;
-          p.gradient[NR_WEIGHTS + term.index] += egShare * term.coefficient;
-        }
-      }
-    });
-  }
+  for (int w = 0; w < threads; w++)
+    workers.emplace_back(AddShare, &data, parameters, k, n * w / threads, n * (w + 1) / threads, gradient != nullptr,
+                         &partials[w]);
   double error = 0;
   for (int w = 0; w < threads; w++) {
     workers[w].join();
@@ -209,6 +215,7 @@ static bool WriteWeights(const char *path, const double *parameters, const std::
 int main(int argc, char **argv) {
   const char *dataPath = nullptr, *outPath = "src/eval/strong/weights.h", *source = nullptr;
   int iterations = 2000, threads = 4, holdout = 0;
+  bool earlyStop = false;
   double rate = 1.0, k = 0, pull = 1e-7;
   for (int i = 1; i < argc; i++) {
     bool more = i + 1 < argc;
@@ -218,6 +225,7 @@ int main(int argc, char **argv) {
     else if (!strcmp(argv[i], "--k") && more) k = atof(argv[++i]);
     else if (!strcmp(argv[i], "--pull") && more) pull = atof(argv[++i]);
     else if (!strcmp(argv[i], "--holdout") && more) holdout = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--early-stop")) earlyStop = true;
     else if (!strcmp(argv[i], "--out") && more) outPath = argv[++i];
     else if (!strcmp(argv[i], "--source") && more) source = argv[++i];
     else if (argv[i][0] != '-' && !dataPath) dataPath = argv[i];
@@ -279,21 +287,27 @@ int main(int argc, char **argv) {
       fflush(stdout);
     }
   }
-  if (!heldOut.samples.empty()) {
+  if (!heldOut.samples.empty() && earlyStop) {
     parameters = best;
     iterations = bestIteration;
     printf("keeping the weights of iteration %d\n", bestIteration);
   }
   double after = MeanError(data, parameters.data(), k, threads, nullptr);
   printf("error %.6f -> %.6f\n", before, after);
-  if (!heldOut.samples.empty())
+  if (!heldOut.samples.empty()) {
     printf("held-out error %.6f -> %.6f\n", heldBefore, MeanError(heldOut, parameters.data(), k, threads, nullptr));
+    // The same with K refitted on the held-out positions for either set of weights, so that a
+    // change of the whole scale does not hide or fake a better order of the positions.
+    double kStart = FitK(heldOut, start.data(), threads), kEnd = FitK(heldOut, parameters.data(), threads);
+    printf("held-out error at its own K: %.6f (K %.4f) -> %.6f (K %.4f)\n", MeanError(heldOut, start.data(), kStart, threads, nullptr),
+           kStart, MeanError(heldOut, parameters.data(), kEnd, threads, nullptr), kEnd);
+  }
 
   // Step 4. The new weights file.
   char how[768], heldNote[160] = "";
   if (!heldOut.samples.empty())
-    snprintf(heldNote, sizeof heldNote, "\n// (on %zu held-out positions from %.6f to %.6f, the least of the checks)", heldOut.samples.size(),
-             heldBefore, bestHeld);
+    snprintf(heldNote, sizeof heldNote, "\n// (on %zu held-out positions from %.6f to %.6f)", heldOut.samples.size(), heldBefore,
+             MeanError(heldOut, parameters.data(), k, threads, nullptr));
   if (iterations == 0 && heldOut.samples.empty())
     snprintf(how, sizeof how, "These are the\n// weights in force, written out without fitting.\n");
   else
