@@ -73,7 +73,8 @@ TEST(StrongEval, APawnIsWorthAboutAHundredInTheEndgame) {
 }
 
 // Each case compares two positions that differ in one feature; the term named must favour the
-// first one (White's point of view, White to move in both).
+// first one (White's point of view, White to move in both but one). The king's terms are shown
+// with queens on, where their middle-game halves count.
 struct TermCase {
   const char *what;
   const char *better;
@@ -89,12 +90,14 @@ TEST(StrongEval, EachTermFavoursTheSideThatHasIt) {
       {"doubled pawns", "4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", &EvalTerms::pawns, IDX_DOUBLED_PAWN},
       {"an isolated pawn", "4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1", "4k3/8/8/8/8/8/2P1P3/4K3 w - - 0 1", &EvalTerms::pawns, IDX_ISOLATED_PAWN},
       {"a passed pawn", "4k3/8/8/7P/8/8/8/4K3 w - - 0 1", "4k3/7p/8/7P/8/8/8/4K3 w - - 0 1", &EvalTerms::pawns, IDX_PASSED_PAWN + 4},
-      {"a passed pawn further on", "4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", &EvalTerms::pawns, -1},
+      {"a passed pawn further on, the kings as far", "8/8/8/K3P2k/8/8/8/8 w - - 0 1", "8/8/8/K6k/8/4P3/8/8 w - - 0 1",
+       &EvalTerms::pawns, IDX_PASSED_PAWN + 4},
       {"the bishop pair", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", "4k3/8/8/8/8/8/8/2B1KN2 w - - 0 1", &EvalTerms::pieces, IDX_BISHOP_PAIR},
       {"a mobile bishop", "4k3/8/8/8/8/8/1B6/4K3 w - - 0 1", "4k3/8/8/8/8/2P5/1BP5/4K3 w - - 0 1", &EvalTerms::pieces, -1},
       {"a rook on an open file", "4k3/pp4pp/8/8/8/8/PP4PP/3RK3 w - - 0 1", "4k3/pp1p2pp/8/8/8/8/PP1P2PP/3RK3 w - - 0 1",
        &EvalTerms::pieces, IDX_ROOK_OPEN_FILE},
-      {"pawn shelter", "r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "r5k1/5ppp/8/8/5PPP/8/8/R5K1 w - - 0 1", &EvalTerms::king, IDX_SHELTER_MISSING},
+      {"pawn shelter", "r2q2k1/5ppp/8/8/8/8/5PPP/R2Q2K1 w - - 0 1", "r2q2k1/5ppp/8/8/5PPP/8/8/R2Q2K1 w - - 0 1",
+       &EvalTerms::king, IDX_SHELTER_MISSING},
       {"pieces near the other king", "6k1/5ppp/8/6N1/7Q/8/5PPP/6K1 w - - 0 1", "6k1/5ppp/8/8/8/8/5PPP/1N1Q2K1 w - - 0 1",
        &EvalTerms::king, -1},
       {"a knight attacked by a pawn", "4k3/8/8/2n5/3P4/8/8/4K3 w - - 0 1", "4k3/8/8/n7/3P4/8/8/4K3 w - - 0 1",
@@ -127,9 +130,9 @@ TEST(StrongEval, EachTermFavoursTheSideThatHasIt) {
        &EvalTerms::pieces, IDX_ROOK_ON_SEVENTH},
       {"a rook on a half-open file", "4k3/3p4/8/8/8/8/8/3RK3 w - - 0 1", "4k3/3p4/8/8/8/8/3P4/3RK3 w - - 0 1",
        &EvalTerms::pieces, IDX_ROOK_HALF_OPEN_FILE},
-      {"no pawn storm", "r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "r5k1/5ppp/8/8/6p1/8/5PPP/R5K1 w - - 0 1",
+      {"no pawn storm", "r2q2k1/5ppp/8/8/8/8/5PPP/R2Q2K1 w - - 0 1", "r2q2k1/5ppp/8/8/6p1/8/5PPP/R2Q2K1 w - - 0 1",
        &EvalTerms::king, IDX_PAWN_STORM + 3},
-      {"no open file near the king", "r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "r5k1/5ppp/8/8/8/8/5P1P/R5K1 w - - 0 1",
+      {"no open file near the king", "r2q2k1/5ppp/8/8/8/8/5PPP/R2Q2K1 w - - 0 1", "r2q2k1/5ppp/8/8/8/8/5P1P/R2Q2K1 w - - 0 1",
        &EvalTerms::king, IDX_SHELTER_OPEN_FILE},
   };
   InitBoardForTests();
