@@ -1,8 +1,5 @@
 // morvala-perft FEN DEPTH [--divide]: counts the leaf nodes of the legal move tree with the
 // engine's own generator and make/unmake; the last ply is counted from the move count.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include "eval/eval.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "tool_start.h"
 
 static void CoordinateText(const Move &m, char *out) {
   static const char letters[] = "nbrq";
@@ -51,14 +49,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: morvala-perft FEN DEPTH [--divide]\n");
     return 2;
   }
-  fflush(stdout);
-  int console = dup(1);
-  int quiet = open("/dev/null", O_WRONLY);
-  dup2(quiet, 1);  // start-up chatter goes nowhere
-  ResetSettings();
-  InitialiseGame(0, nullptr);
-  fflush(stdout);
-  dup2(console, 1);
+  StartEngineQuietly();
   if (!strcmp(fen, "startpos")) {
     ResetBoard();
     SetupStartPosition();

@@ -1,0 +1,210 @@
+// morvala-dataset GAMES.pgn [SKIP_PLIES]: replays the games of a PGN file and prints their quiet
+// positions, one "FEN [result]" line each (1.0 White won, 0.5 drawn, 0.0 Black won), for the
+// evaluation's tuner. A position is quiet when its side to move is not in check, the move played
+// from it is neither a capture nor a promotion, and a capture-only search from it ends on its own
+// static evaluation. The first SKIP_PLIES plies (default 16: the opening book) and positions seen
+// before are left out.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/make_move.h"
+#include "board/move_gen.h"
+#include "eval/strong/evaluate.h"
+#include "search/strong/see.h"
+#include "tool_start.h"
+
+static std::string FenOfBoard();
+static bool FindSanMove(const char *san, Move &found);
+static int Quiesce(int alpha, int beta, int depth);
+
+// constants
+constexpr int QUIESCE_MAX_DEPTH = 12;
+constexpr int SCORE_INFINITE = 32000;
+
+// The FEN of the position on the board (no en-passant square, counters 0 1: the evaluation
+// reads neither).
+static std::string FenOfBoard() {
+  static const char letters[] = "pnbrqk";
+  std::string fen;
+  for (int rank = 8; rank >= 1; rank--) {
+    int empty = 0;
+    for (int file = 1; file <= 8; file++) {
+      uint8_t p = board[MakeSquare(file, rank)];
+      if (!p) {
+        empty++;
+        continue;
+      }
+      if (empty) fen += (char)('0' + empty);
+      empty = 0;
+      int t = 0;
+      while (!((p & ~1) & (PAWN << t))) t++;
+      fen += (p & 1) ? (char)toupper(letters[t]) : letters[t];
+    }
+    if (empty) fen += (char)('0' + empty);
+    if (rank > 1) fen += '/';
+  }
+  fen += sideToMove == WHITE ? " w " : " b ";
+  uint8_t r = castlingRights[gamePly];
+  std::string rights;
+  if (r & CASTLE_WHITE_SHORT) rights += 'K';
+  if (r & CASTLE_WHITE_LONG) rights += 'Q';
+  if (r & CASTLE_BLACK_SHORT) rights += 'k';
+  if (r & CASTLE_BLACK_LONG) rights += 'q';
+  fen += rights.empty() ? "-" : rights;
+  fen += " - 0 1";
+  return fen;
+}
+
+// Finds the legal move that a SAN text names (check marks and annotations ignored, extra
+// disambiguation accepted). Returns false when no legal move or more than one fits.
+static bool FindSanMove(const char *san, Move &found) {
+  char text[16];
+  size_t n = 0;
+  for (const char *p = san; *p && n < sizeof text - 1; p++)
+    if (!strchr("+#!?", *p)) text[n++] = *p;
+  text[n] = 0;
+  uint8_t type = PAWN, promotion = 0, castling = 0;
+  if (!strcmp(text, "O-O") || !strcmp(text, "0-0")) castling = FLAG_SHORT_CASTLING;
+  if (!strcmp(text, "O-O-O") || !strcmp(text, "0-0-0")) castling = FLAG_LONG_CASTLING;
+  int fromFile = 0, fromRank = 0;
+  Square to = 0;
+  if (!castling) {
+    char *body = text;
+    if (strchr("NBRQK", body[0])) type = body[0] == 'N' ? KNIGHT : body[0] == 'B' ? BISHOP
+                                       : body[0] == 'R' ? ROOK : body[0] == 'Q' ? QUEEN : KING, body++;
+    size_t len = strlen(body);
+    if (len >= 2 && strchr("NBRQ", body[len - 1])) {
+      char c = body[len - 1];
+      promotion = c == 'N' ? KNIGHT : c == 'B' ? BISHOP : c == 'R' ? ROOK : QUEEN;
+      body[--len] = 0;
+      if (len && body[len - 1] == '=') body[--len] = 0;
+    }
+    if (len < 2 || body[len - 2] < 'a' || body[len - 2] > 'h' || body[len - 1] < '1' || body[len - 1] > '8')
+      return false;
+    to = MakeSquare(body[len - 2] - 'a' + 1, body[len - 1] - '0');
+    for (size_t i = 0; i + 2 < len; i++) {
+      if (body[i] >= 'a' && body[i] <= 'h') fromFile = body[i] - 'a' + 1;
+      if (body[i] >= '1' && body[i] <= '8') fromRank = body[i] - '0';
+    }
+  }
+  MoveList list;
+  GenerateMoves(list);
+  int matches = 0;
+  for (int i = 0; i < list.count; i++) {
+    const Move &m = list.moves[i];
+    bool fits = castling ? (m.flags & castling) != 0
+                         : (board[m.from] & ~1) == type && m.to == to && (m.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) == 0 &&
+                               (!fromFile || FileOf(m.from) == fromFile) && (!fromRank || RankOf(m.from) == fromRank) &&
+                               (m.promotion & ~1) == promotion;
+    if (fits) {
+      found = m;
+      matches++;
+    }
+  }
+  ReleaseMoveList(list);
+  return matches == 1;
+}
+
+// A capture-only search with stand-pat on the strong evaluation, from the side to move.
+static int Quiesce(int alpha, int beta, int depth) {
+  int standPat = StrongEvaluate();
+  if (standPat >= beta || depth >= QUIESCE_MAX_DEPTH) return standPat;
+  if (standPat > alpha) alpha = standPat;
+  MoveList list;
+  GenerateCaptures(list);
+  for (int i = 0; i < list.count && alpha < beta; i++) {
+    MakeMove(list.moves[i]);
+    int score = -Quiesce(-beta, -alpha, depth + 1);
+    UnmakeMove();
+    if (score > alpha) alpha = score;
+  }
+  ReleaseMoveList(list);
+  return alpha;
+}
+
+// Reads one game's headers and moves from `in` (into `moves` as text without comments); returns
+// false at the end of the file.
+static bool ReadGame(FILE *in, std::string &result, std::string &fen, std::string &moves) {
+  char line[4096];
+  result.clear();
+  fen.clear();
+  moves.clear();
+  bool inMoves = false;
+  int depth = 0;  // inside a comment or variation
+  while (fgets(line, sizeof line, in)) {
+    if (line[0] == '[') {
+      if (inMoves) break;  // never: a blank line ends the moves first
+      char value[256];
+      if (sscanf(line, "[Result \"%255[^\"]\"]", value) == 1) result = value;
+      if (sscanf(line, "[FEN \"%255[^\"]\"]", value) == 1) fen = value;
+      continue;
+    }
+    if (line[0] == '\n' || line[0] == '\r') {
+      if (inMoves) return true;
+      continue;
+    }
+    inMoves = true;
+    for (char *p = line; *p; p++) {
+      if (*p == '{' || *p == '(') depth++;
+      else if (*p == '}' || *p == ')') depth--;
+      else if (!depth) moves += *p == '\n' || *p == '\r' ? ' ' : *p;
+    }
+  }
+  return inMoves;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: morvala-dataset GAMES.pgn [SKIP_PLIES]\n");
+    return 2;
+  }
+  int skip = argc > 2 ? atoi(argv[2]) : 16;
+  FILE *in = fopen(argv[1], "r");
+  if (!in) {
+    fprintf(stderr, "morvala-dataset: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  StartEngineQuietly();
+
+  std::unordered_set<std::string> seen;
+  std::string result, fen, moves;
+  long games = 0, positions = 0, broken = 0;
+  while (ReadGame(in, result, fen, moves)) {
+    const char *label = result == "1-0" ? "1.0" : result == "0-1" ? "0.0" : result == "1/2-1/2" ? "0.5" : nullptr;
+    if (!label) continue;  // unfinished games say nothing
+    games++;
+    ResetBoard();
+    if (fen.empty()) SetupStartPosition();
+    else if (!SetupFen(fen.c_str())) continue;
+    int ply = 0;
+    for (char *token = strtok(&moves[0], " \t"); token; token = strtok(nullptr, " \t")) {
+      if (isdigit((unsigned char)token[0]) || token[0] == '$' || token[0] == '*') continue;  // numbers, results, NAGs
+      Move move;
+      if (!FindSanMove(token, move)) {
+        broken++;
+        break;
+      }
+      if (ply >= skip && gamePly < MAX_PLAYED_PLY && !(move.flags & (FLAG_CAPTURE | FLAG_PROMOTION)) && !IsInCheck() &&
+          Quiesce(-SCORE_INFINITE, SCORE_INFINITE, 0) == StrongEvaluate()) {
+        std::string position = FenOfBoard();
+        if (seen.insert(position).second) {
+          printf("%s [%s]\n", position.c_str(), label);
+          positions++;
+        }
+      }
+      if (gamePly >= MAX_PLAYED_PLY) break;
+      MakeMove(move);
+      ply++;
+    }
+  }
+  fclose(in);
+  fprintf(stderr, "morvala-dataset: %ld games, %ld positions, %ld games with a move not understood\n", games,
+          positions, broken);
+  return 0;
+}
