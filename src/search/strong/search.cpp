@@ -59,12 +59,13 @@ static void BuildReductions() {
   reductionsBuilt = true;
 }
 
-// Clears the history, killers and counter-moves (a new game).
+// Clears the history, killers, counter-moves and the pawn table (a new game).
 void ClearWorker(SearchWorker &w) {
   memset(w.history, 0, sizeof w.history);
   memset(w.counterMoves, 0, sizeof w.counterMoves);
   memset(w.continuation, 0, sizeof w.continuation);
   for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = NONE;
+  memset(&w.pawnTable, 0, sizeof w.pawnTable);  // an all-zero entry is right for no pawns
 }
 
 // Milliseconds since the search started, on the search's clock.
@@ -155,7 +156,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply) {
   w.stack[ply].pvLength = 0;
   if (ply > w.selDepth) w.selDepth = ply;
   bool inCheck = IsInCheck();
-  if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate();
+  if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
   bool pvNode = beta - alpha > 1;
   uint64_t key = PositionKey();
   TableHit hit = ProbeStrongTable(*w.table, key, ply);
@@ -165,7 +166,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply) {
   // Step 2. Stand pat.
   int standPat = -SCORE_INFINITE, eval = SCORE_NONE;
   if (!inCheck) {
-    eval = hit.found && hit.eval != SCORE_NONE ? hit.eval : StrongEvaluate();
+    eval = hit.found && hit.eval != SCORE_NONE ? hit.eval : StrongEvaluate(w.pawnTable);
     standPat = eval;
     if (standPat >= beta) {
       if (!hit.found) StoreStrongTable(*w.table, key, -1, standPat, eval, TT_BOUND_LOWER, NONE, ply);
@@ -228,7 +229,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   // Step 2. Draws, the ply bound and mate-distance pruning.
   if (!rootNode) {
     if (IsDrawn()) return 0;  // the fifty-move rule, or a repetition since the last irreversible move
-    if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate();
+    if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
     // Mate-distance pruning: no line from here beats a mate already found nearer the root.
     if (alpha < -MATE_VALUE + ply) alpha = -MATE_VALUE + ply;
     if (beta > MATE_VALUE - ply - 1) beta = MATE_VALUE - ply - 1;
@@ -249,7 +250,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   if (inCheck) {
     s.staticEval = SCORE_NONE;
   } else {
-    s.staticEval = hit.found && hit.eval != SCORE_NONE ? hit.eval : StrongEvaluate();
+    s.staticEval = hit.found && hit.eval != SCORE_NONE ? hit.eval : StrongEvaluate(w.pawnTable);
     eval = s.staticEval;
     if (hit.found && ((hit.bound == TT_BOUND_LOWER && hit.score > eval) || (hit.bound == TT_BOUND_UPPER && hit.score < eval)))
       eval = hit.score;

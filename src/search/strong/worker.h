@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/strong/evaluate.h"
 #include "search/strong/request.h"
 #include "search/strong/table.h"
 #include "search/strong/time_manager.h"
@@ -48,6 +49,7 @@ struct SearchWorker {
   Move rootPv[STRONG_MAX_PLY];      // the best line of the root found so far
   int rootPvLength;
   int rootScore;
+  PawnTable pawnTable;              // this search's pawn structures, cleared with the worker
 };
 
 // operations
