@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
+#include "tables/book.h"
 
 // The endgame begins once a side's material, its king's value included, is at most this.
 constexpr int32_t ENDGAME_MATERIAL = 5000;
@@ -80,6 +81,19 @@ void PrintHint() {
   printf("Hint: %s\n", text);
 }
 
+// Sends the engine's move in coordinates (the whisper keeps the move text), plays it and keeps
+// `reply` as the hint of the position after it.
+static void SendEngineMove(const Move &move, const Move &reply) {
+  char coordinates[6];
+  WriteCoordinates(move, coordinates);
+  WriteMoveText(move, commandWord);
+  printf("move %s\n", coordinates);
+  if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
+  moveCount++;
+  MakeMove(move);
+  KeepHint(reply);
+}
+
 // After a search without a move: a mate or stalemate at the root is announced, with the
 // game's result unless the engine analyses, and then, as after an impossible position, the
 // engine waits in force mode.
@@ -109,9 +123,14 @@ TurnResult EngineTurn() {
     SetEngineMode(engineSide, 1);
     return TURN_CONTINUE;
   }
-  // Steps 2 and 3. Survey and search.
-  if (moveCount > 0) MaterialSurvey();
+  // Step 2. A book move goes out at once, without a search or the game policy after it.
   Move move;
+  if (!analyzeMode && ChooseBookMove(move)) {
+    SendEngineMove(move, Move{0, 0, 0, 0, 0});
+    return TURN_CONTINUE;
+  }
+  // Step 3. Survey and search.
+  if (moveCount > 0) MaterialSurvey();
   int16_t score = lastScore;
   SearchOutcome outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, score);
   // A command that came during the search ended it without a move; the command loop carries it
@@ -165,15 +184,8 @@ TurnResult EngineTurn() {
       drawOfferPending = 0;
     }
   }
-  // Steps 8 to 10. The move goes out in coordinates (the whisper keeps the move text) and is
-  // played; the reply its principal path expects becomes the hint.
-  char coordinates[6];
-  WriteCoordinates(move, coordinates);
-  WriteMoveText(move, commandWord);
-  printf("move %s\n", coordinates);
-  if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
-  moveCount++;
-  MakeMove(move);
-  KeepHint(expectedReply);
+  // Step 8. The move goes out and is played; the reply its principal path expects
+  // becomes the hint.
+  SendEngineMove(move, expectedReply);
   return TURN_CONTINUE;
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,50 +12,9 @@
 #include "board/move_legal.h"
 #include "support.h"
 #include "tables/book.h"
+#include "tables/book_writer.h"
 
 namespace {
-
-// The book code of a move given as coordinates ("e1h1", "e7e8" with promotion 4 for a queen).
-uint16_t Code(const char *coordinates, int promotion = 0) {
-  int fromFile = coordinates[0] - 'a', fromRow = coordinates[1] - '1';
-  int toFile = coordinates[2] - 'a', toRow = coordinates[3] - '1';
-  return (uint16_t)(promotion << 12 | fromRow << 9 | fromFile << 6 | toRow << 3 | toFile);
-}
-
-// The 16 big-endian bytes of an entry.
-std::string EntryBytes(uint64_t key, uint16_t move, uint16_t weight, uint32_t learn = 0) {
-  std::string bytes;
-  for (int i = 7; i >= 0; i--) bytes += (char)(key >> (8 * i));
-  bytes += (char)(move >> 8);
-  bytes += (char)move;
-  bytes += (char)(weight >> 8);
-  bytes += (char)weight;
-  for (int i = 3; i >= 0; i--) bytes += (char)(learn >> (8 * i));
-  return bytes;
-}
-
-struct Entry {
-  uint64_t key;
-  uint16_t move;
-  uint16_t weight;
-};
-
-// Writes the entries, sorted by key (equal keys keep their order), as a book file in a fresh
-// directory and returns its path.
-std::string WriteBook(std::vector<Entry> entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
-  std::string bytes;
-  for (const Entry &e : entries) bytes += EntryBytes(e.key, e.move, e.weight);
-  std::string dir = MakeTempDir();
-  WriteFile(dir, "book.bin", bytes);
-  return dir + "/book.bin";
-}
-
-// The book key of a position given as moves from the start.
-uint64_t KeyOfLine(const char *line) {
-  SetUpLine("startpos", line);
-  return BookKey();
-}
 
 // OpenBook with its output; the book is closed again when a test ends.
 std::string Open(const std::string &path, bool *opened) {
@@ -89,18 +47,18 @@ TEST(BookFile, BinarySearchFindsEveryPositionsEntriesAmongOthers) {
   // twice (its weights add up) and a code for no legal move (left out).
   InitBoardForTests();
   BookGuard guard;
-  uint64_t start = KeyOfLine(""), e4 = KeyOfLine("e2e4"), e4d5 = KeyOfLine("e2e4 d7d5");
-  std::vector<Entry> entries = {
-      {start, Code("e2e4"), 3}, {start, Code("d2d4"), 1}, {start, Code("e2e4"), 2},
-      {start, Code("e2e5"), 9},  // no legal move
-      {start - 1, Code("a2a3"), 7}, {start + 1, Code("h2h3"), 7},
-      {e4, Code("e7e5"), 5}, {e4, Code("c7c5"), 4},
-      {e4d5, Code("e4d5"), 1},
-      {0, Code("a2a3"), 1}, {~0ull, Code("a2a3"), 1},
+  uint64_t start = BookKeyOfLine(""), e4 = BookKeyOfLine("e2e4"), e4d5 = BookKeyOfLine("e2e4 d7d5");
+  std::vector<BookEntryToWrite> entries = {
+      {start, BookCode("e2e4"), 3}, {start, BookCode("d2d4"), 1}, {start, BookCode("e2e4"), 2},
+      {start, BookCode("e2e5"), 9},  // no legal move
+      {start - 1, BookCode("a2a3"), 7}, {start + 1, BookCode("h2h3"), 7},
+      {e4, BookCode("e7e5"), 5}, {e4, BookCode("c7c5"), 4},
+      {e4d5, BookCode("e4d5"), 1},
+      {0, BookCode("a2a3"), 1}, {~0ull, BookCode("a2a3"), 1},
   };
-  for (uint64_t k = 1; k < 200; k++) entries.push_back({k * 0x0123456789abcdull, Code("b1c3"), 1});
+  for (uint64_t k = 1; k < 200; k++) entries.push_back({k * 0x0123456789abcdull, BookCode("b1c3"), 1});
   bool opened;
-  std::string path = WriteBook(entries);
+  std::string path = WriteBookFile(entries);
   EXPECT_EQ(Open(path, &opened), "");
   ASSERT_TRUE(opened);
   EXPECT_TRUE(IsBookOpen());
@@ -139,27 +97,27 @@ TEST(BookFile, MovesDecodeToTheGeneratorsLegalMoves) {
     const char *move;  // "" for no legal move
     uint8_t flags;     // the castling flag the move must carry
   } cases[] = {
-      {castling, Code("e1h1"), "e1g1", FLAG_SHORT_CASTLING},
-      {castling, Code("e1a1"), "e1c1", FLAG_LONG_CASTLING},
-      {castlingBlack, Code("e8h8"), "e8g8", FLAG_SHORT_CASTLING},
-      {castlingBlack, Code("e8a8"), "e8c8", FLAG_LONG_CASTLING},
-      {castling, Code("e1g1"), "e1g1", FLAG_SHORT_CASTLING},  // the king's own step reads too
-      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w kq - 0 1", Code("e1h1"), "", 0},  // no right left
-      {"r3k2r/pppppppp/8/8/8/5n2/PPPPPPPP/R3K2R w KQkq - 0 1", Code("e1h1"), "", 0},  // in check
-      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", Code("e1d2"), "", 0},  // own pawn there
-      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", Code("e1h1"), "e1g1", FLAG_SHORT_CASTLING},
-      {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", Code("e1a1"), "e1c1", FLAG_LONG_CASTLING},
-      {promotion, Code("a7a8", 4), "a7a8q", 0},
-      {promotion, Code("a7a8", 1), "a7a8n", 0},
-      {promotion, Code("a7b8", 3), "a7b8r", 0},
-      {promotion, Code("a7b8", 2), "a7b8b", 0},
-      {promotion, Code("a7a8"), "", 0},  // a promotion needs its piece
-      {promotion, Code("a7a8", 5), "", 0},
-      {promotion, Code("g1f3"), "g1f3", 0},
-      {promotion, Code("h2h1", 4), "", 0},  // Black's pawn, White to move
-      {"4k3/8/8/8/8/8/4r3/4K2R w - - 0 1", Code("h1h8"), "", 0},  // the king stays in check
-      {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", Code("e2d2"), "", 0},  // pinned rook leaves the file
-      {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", Code("e2e7"), "e2e7", 0},
+      {castling, BookCode("e1h1"), "e1g1", FLAG_SHORT_CASTLING},
+      {castling, BookCode("e1a1"), "e1c1", FLAG_LONG_CASTLING},
+      {castlingBlack, BookCode("e8h8"), "e8g8", FLAG_SHORT_CASTLING},
+      {castlingBlack, BookCode("e8a8"), "e8c8", FLAG_LONG_CASTLING},
+      {castling, BookCode("e1g1"), "e1g1", FLAG_SHORT_CASTLING},  // the king's own step reads too
+      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w kq - 0 1", BookCode("e1h1"), "", 0},  // no right left
+      {"r3k2r/pppppppp/8/8/8/5n2/PPPPPPPP/R3K2R w KQkq - 0 1", BookCode("e1h1"), "", 0},  // in check
+      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", BookCode("e1d2"), "", 0},  // own pawn there
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", BookCode("e1h1"), "e1g1", FLAG_SHORT_CASTLING},
+      {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", BookCode("e1a1"), "e1c1", FLAG_LONG_CASTLING},
+      {promotion, BookCode("a7a8", 4), "a7a8q", 0},
+      {promotion, BookCode("a7a8", 1), "a7a8n", 0},
+      {promotion, BookCode("a7b8", 3), "a7b8r", 0},
+      {promotion, BookCode("a7b8", 2), "a7b8b", 0},
+      {promotion, BookCode("a7a8"), "", 0},  // a promotion needs its piece
+      {promotion, BookCode("a7a8", 5), "", 0},
+      {promotion, BookCode("g1f3"), "g1f3", 0},
+      {promotion, BookCode("h2h1", 4), "", 0},  // Black's pawn, White to move
+      {"4k3/8/8/8/8/8/4r3/4K2R w - - 0 1", BookCode("h1h8"), "", 0},  // the king stays in check
+      {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", BookCode("e2d2"), "", 0},  // pinned rook leaves the file
+      {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", BookCode("e2e7"), "e2e7", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " code " + std::to_string(c.code));
@@ -179,9 +137,9 @@ TEST(BookFile, TheChoiceFollowsTheWeightsAndRepeatsWithItsSeed) {
   // and a move of weight 0 never; the same seed draws the same moves again, another seed not.
   InitBoardForTests();
   BookGuard guard;
-  uint64_t start = KeyOfLine("");
-  std::string path = WriteBook({{start, Code("e2e4"), 5}, {start, Code("g1f3"), 0},
-                                {start, Code("d2d4"), 2}, {start, Code("c2c4"), 1}});
+  uint64_t start = BookKeyOfLine("");
+  std::string path = WriteBookFile({{start, BookCode("e2e4"), 5}, {start, BookCode("g1f3"), 0},
+                                {start, BookCode("d2d4"), 2}, {start, BookCode("c2c4"), 1}});
   bool opened;
   Open(path, &opened);
   ASSERT_TRUE(opened);
@@ -208,7 +166,7 @@ TEST(BookFile, TheChoiceFollowsTheWeightsAndRepeatsWithItsSeed) {
   EXPECT_NE(drawMoves(8), first);
   // Only weights of 0: the book has the moves but chooses none.
   CloseBook();
-  Open(WriteBook({{start, Code("e2e4"), 0}}), &opened);
+  Open(WriteBookFile({{start, BookCode("e2e4"), 0}}), &opened);
   ASSERT_TRUE(opened);
   Move move;
   EXPECT_FALSE(ChooseBookMove(move));
@@ -219,17 +177,17 @@ TEST(BookFile, BadFilesGiveOneLineAndLeaveNoBook) {
   // Each bad file replaces a good book that was open: afterwards there is none.
   InitBoardForTests();
   BookGuard guard;
-  uint64_t start = KeyOfLine("");
-  std::string good = WriteBook({{start, Code("e2e4"), 1}});
+  uint64_t start = BookKeyOfLine("");
+  std::string good = WriteBookFile({{start, BookCode("e2e4"), 1}});
   std::string dir = MakeTempDir();
-  std::string entry = EntryBytes(start, Code("e2e4"), 1), later = EntryBytes(start + 1, Code("d2d4"), 1);
+  std::string entry = BookEntryBytes(start, BookCode("e2e4"), 1), later = BookEntryBytes(start + 1, BookCode("d2d4"), 1);
   WriteFile(dir, "empty.bin", "");
   WriteFile(dir, "truncated.bin", entry + later.substr(0, 15));
   WriteFile(dir, "short.bin", entry.substr(0, 8));
   WriteFile(dir, "unsorted.bin", entry + later + entry);
-  WriteFile(dir, "promotion.bin", entry + EntryBytes(start + 1, Code("a7a8", 6), 1));
-  WriteFile(dir, "high-bit.bin", entry + later + EntryBytes(start + 2, (uint16_t)(Code("e2e4") | 0x8000), 1));
-  WriteFile(dir, "same-square.bin", EntryBytes(start, Code("e2e2"), 1));
+  WriteFile(dir, "promotion.bin", entry + BookEntryBytes(start + 1, BookCode("a7a8", 6), 1));
+  WriteFile(dir, "high-bit.bin", entry + later + BookEntryBytes(start + 2, (uint16_t)(BookCode("e2e4") | 0x8000), 1));
+  WriteFile(dir, "same-square.bin", BookEntryBytes(start, BookCode("e2e2"), 1));
   mkdir((dir + "/folder.bin").c_str(), 0755);
   struct Case {
     const char *name;
