@@ -259,7 +259,10 @@ static void UndoCommand() {
 
 static void RemoveCommand() { Undo("2"); }  // the opponent's last move and the engine's before it; the modes stay
 
-static void BookCommand() { printf(" no book\n\n"); }
+// "bk": the book moves of the position with their shares, or that there are none.
+static void BookCommand() {
+  if (!PrintBookMoves()) printf(" no book\n\n");
+}
 
 static void PingCommand() {
   int n;

@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
+#include "shell/opening_book.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
 #include "tables/book.h"
@@ -72,12 +73,14 @@ void KeepHint(const Move &move) {
   hintKey = hashKeyHistory[gamePly];
 }
 
-// Answers "hint" with the kept move when the position is still the one it was kept for and
-// the move is legal there; otherwise prints nothing.
+// Answers "hint" with the book's heaviest move of the position where the book has one, else
+// with the kept move when the position is still the one it was kept for and the move is legal
+// there; otherwise prints nothing.
 void PrintHint() {
-  if (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove)) return;
+  Move move = hintMove;
+  if (!BookHint(move) && (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove))) return;
   char text[6];
-  WriteCoordinates(hintMove, text);
+  WriteCoordinates(move, text);
   printf("Hint: %s\n", text);
 }
 

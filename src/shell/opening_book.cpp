@@ -1,5 +1,5 @@
 // The opening book in play: the file the settings choose (book_file, else the default book when it
-// is installed), opened again only when that choice changes.
+// is installed), opened again only when that choice changes, the hint and the "bk" listing.
 #include "shell/opening_book.h"
 
 #include <unistd.h>
@@ -44,4 +44,38 @@ void ApplyBookSettings() {
   if (!*wanted) return;
   if (!bookFile[0] && access(wanted, F_OK) != 0) return;  // no default book installed
   OpenBook(wanted);
+}
+
+// The heaviest book move of the position on the board (the first of equal weights), as a hint;
+// false when the book has none.
+bool BookHint(Move &move) {
+  BookMoves found;
+  FindBookMoves(found);
+  int best = -1;
+  for (int i = 0; i < found.count; i++)
+    if (best < 0 || found.moves[i].weight > found.moves[best].weight) best = i;
+  if (best >= 0) move = found.moves[best].move;
+  return best >= 0;
+}
+
+// Answers "bk" with the book moves of the position on the board, heaviest first, each with its
+// share of the weights in percent, every line starting with a blank and an empty line at the
+// end; false, printing nothing, when there is no book move.
+bool PrintBookMoves() {
+  BookMoves found;
+  FindBookMoves(found);
+  if (found.count == 0) return false;
+  bool listed[MAX_MOVES] = {};
+  for (int n = 0; n < found.count; n++) {
+    int best = -1;
+    for (int i = 0; i < found.count; i++)
+      if (!listed[i] && (best < 0 || found.moves[i].weight > found.moves[best].weight)) best = i;
+    listed[best] = true;
+    char text[6];
+    WriteCoordinates(found.moves[best].move, text);
+    double share = found.totalWeight ? 100.0 * (double)found.moves[best].weight / (double)found.totalWeight : 0;
+    printf(" %-5s %5.1f%%\n", text, share);
+  }
+  printf("\n");
+  return true;
 }

@@ -1,5 +1,5 @@
-// The opening book in play, for both front ends: which file the settings choose and opening it
-// when they change.
+// The opening book in play, for both front ends: which file the settings choose, opening it when
+// they change, the book move of the engine's turn, the book's hint and the "bk" listing.
 // A front end offers the book as a switch (xboard "Own book", UCI "OwnBook") that sets use_book
 // and a file name (xboard "Book file", UCI "Book File") that sets book_file, both through
 // ApplyKey, and calls ApplyBookSettings after either; before a search of its own turn (not in
@@ -17,3 +17,5 @@ constexpr const char *DEFAULT_BOOK_FILE = "/usr/share/games/gnuchess/book.bin"; 
 const char *DefaultBookFile();
 const char *BookFileInForce();
 void ApplyBookSettings();
+bool BookHint(Move &move);
+bool PrintBookMoves();

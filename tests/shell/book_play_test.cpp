@@ -1,6 +1,6 @@
 // The opening book in play through the real engine: book moves without a search in both styles,
 // none in analysis, the default book, the settings keys and options that choose another file or
-// switch the book off, the message of a bad file, and Debian's book.
+// switch the book off, the message of a bad file, "bk" and "hint" with a book, and Debian's book.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -165,6 +165,22 @@ TEST(BookPlay, TheOptionsShowTheBookInForce) {
   EXPECT_EQ(out.substr(from, to - from), "pong 1\n");
 }
 
+TEST(BookPlay, BkListsTheSharesAndHintTakesTheHeaviestMove) {
+  // Heaviest first, a code for no legal move left out; a position outside the book keeps the
+  // text of an engine without a book.
+  InitBoardForTests();
+  uint64_t start = BookKeyOfLine("");
+  std::string book = WriteBookFile({{start, BookCode("d2d4"), 1}, {start, BookCode("e2e4"), 6},
+                                    {start, BookCode("g1f3"), 1}, {start, BookCode("e1e2"), 9}});
+  std::string ini = "* book_file " + book + "\n";
+  std::string out = RunSession("bk\nhint\nping 1\nforce\ng1f3\nbk\nping 2\nquit\n", ini);
+  EXPECT_TRUE(Contains(out, "\n e2e4   75.0%\n d2d4   12.5%\n g1f3   12.5%\n\nHint: e2e4\npong 1\n")) << out;
+  EXPECT_TRUE(Contains(out, "\n no book\n\npong 2\n")) << out;
+  // With the book switched off "bk" says so in the start position too.
+  std::string off = RunSession("bk\nping 1\nquit\n", ini + "* use_book 0\n");
+  EXPECT_TRUE(Contains(off, " bytes\n no book\n\npong 1\n")) << off;
+}
+
 TEST(BookPlay, DebiansBookIsTheDefault) {
   if (access(DEFAULT_BOOK_FILE, R_OK) != 0) GTEST_SKIP() << "gnuchess-book is not installed";
   // The start position has 13 entries in it, e2e4 (12135) the heaviest, then d2d4 (11257).
@@ -193,4 +209,14 @@ TEST(BookPlay, DebiansBookIsTheDefault) {
   for (const auto &w : weighted) inBook = inBook || moves[0] == "move " + w.second;
   EXPECT_TRUE(inBook) << out;
   EXPECT_EQ(ThinkingLines(out), 0) << out;
+  // "bk" lists the 13 moves, heaviest first, with shares that add up to 100 percent.
+  out = RunSession("bk\nping 1\nquit\n");
+  std::string listing = out.substr(0, out.find("pong 1\n"));
+  std::vector<std::string> lines = LinesStartingWith(listing.substr(listing.find(" e2e4 ")), " ");
+  ASSERT_EQ(lines.size(), 13u) << out;
+  EXPECT_EQ(lines[1].substr(0, 6), " d2d4 ");
+  double sum = 0;
+  for (const std::string &line : lines) sum += std::stod(line.substr(6));
+  EXPECT_NEAR(sum, 100.0, 0.7);
+  EXPECT_NEAR(std::stod(lines[0].substr(6)), 100.0 * 12135 / (double)found.totalWeight, 0.05) << out;
 }
