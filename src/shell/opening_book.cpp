@@ -46,6 +46,19 @@ void ApplyBookSettings() {
   OpenBook(wanted);
 }
 
+// Switches the book on or off (use_book) without an announcement and opens or closes it.
+void SetOwnBook(bool on) {
+  useBook = on ? 1 : 0;
+  ApplyBookSettings();
+}
+
+// Chooses the book file (book_file; "" for the default book) without an announcement and opens
+// it when the book is on. Names longer than the settings' values are cut to that length.
+void SetBookFileName(const char *file) {
+  snprintf(bookFile, sizeof bookFile, "%s", file);
+  ApplyBookSettings();
+}
+
 // The heaviest book move of the position on the board (the first of equal weights), as a hint;
 // false when the book has none.
 bool BookHint(Move &move) {

@@ -220,3 +220,46 @@ TEST(BookPlay, DebiansBookIsTheDefault) {
   EXPECT_NEAR(sum, 100.0, 0.7);
   EXPECT_NEAR(std::stod(lines[0].substr(6)), 100.0 * 12135 / (double)found.totalWeight, 0.05) << out;
 }
+
+TEST(BookPlay, TheFrontEndsSwitchAndFileOpenAndCloseTheBook) {
+  // What a UCI front end calls for OwnBook and Book File: the book follows both at once.
+  std::string book = OpeningBook();
+  std::string other = WriteBookFile({{BookKeyOfLine(""), BookCode("g1f3"), 1}});
+  std::string missing = MakeTempDir() + "/none.bin";
+  DefaultBook defaultBook(book.c_str());
+  struct Step {
+    const char *name;
+    int ownBook;         // -1: SetOwnBook not called
+    const char *file;    // null: SetBookFileName not called
+    const char *move;    // the book move of the start position, "" for none
+    bool error;          // one error line
+  } steps[] = {
+      {"the default book", 1, "", "e2e4", false},
+      {"another file", -1, other.c_str(), "g1f3", false},
+      {"switched off", 0, nullptr, "", false},
+      {"a file chosen while off opens nothing", -1, missing.c_str(), "", false},
+      {"on again: the missing file", 1, nullptr, "", true},
+      {"the same choice again says nothing", 1, nullptr, "", false},
+      {"back to the default", -1, "", "e2e4", false},
+  };
+  testing::internal::CaptureStdout();
+  ResetSettings();
+  testing::internal::GetCapturedStdout();
+  SetUpLine("startpos", "");
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.name);
+    testing::internal::CaptureStdout();
+    if (s.ownBook >= 0) SetOwnBook(s.ownBook == 1);
+    if (s.file) SetBookFileName(s.file);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountLinesStartingWith(out, "Error (book): "), s.error ? 1 : 0) << out;
+    EXPECT_EQ(IsBookOpen(), *s.move != 0);
+    Move move = {0, 0, 0, 0, 0};
+    EXPECT_EQ(ChooseBookMove(move), *s.move != 0);
+    if (*s.move) {
+      EXPECT_EQ(MoveCoordinates(move), s.move);
+    }
+  }
+  SetOwnBook(false);
+  ResetSettings();
+}
