@@ -119,7 +119,7 @@ TEST_F(Settings, EveryKeyIsAnnouncedInFileOrder) {
       "* use_hashsize 3\n* time_adjust 70\n* resign_count 4\n* resign_score 80\n"
       "* pawn_value_endgame 170\n* knight_value_endgame 450\n* bishop_value_endgame 470\n"
       "* rook_value_endgame 650\n* queen_value_endgame 1250\n* king_value_endgame 3250\n"
-      "* show_material_dif 1\n* use_insuf_draw 1\n");
+      "* show_material_dif 1\n* use_insuf_draw 1\n* use_book 1\n* book_file /books/a.bin\n");
   EXPECT_EQ(SettingsPart(out),
             "\nmorvala.ini found. Loading values....   \n\n"
             "\n[morvala] using bookthinker selected\n"
@@ -150,6 +150,8 @@ TEST_F(Settings, EveryKeyIsAnnouncedInFileOrder) {
             "\n[morvala] end king val   = 3250\n"
             "\n[morvala] show material diff   = yes\n"
             "\n[morvala] using insuf-drw selected\n"
+            "\n[morvala] using book selected\n"
+            "\n[morvala] book file = /books/a.bin\n"
             "\ndone. \n\n");
   EXPECT_TRUE(Contains(out, "\nChoosing default nrTtBits 16\n")) << out;
   EXPECT_TRUE(Contains(out, "\nKeepmethod   : New\n")) << out;
