@@ -47,7 +47,7 @@ static const EngineOption engineOptions[] = {
 };
 constexpr int NR_OPTIONS = sizeof engineOptions / sizeof engineOptions[0];
 
-// The file option of the book: its name, and the settings key its text goes to.
+// The file option of the book, which sets book_file.
 static const char *const BOOK_FILE_OPTION = "Book file";
 
 // The value the user chose for each option, and whether one was chosen since the process began;
@@ -110,9 +110,10 @@ static void ApplyOption(const EngineOption &option, int32_t value) {
   if (option.kind == OPTION_CHECK && value == 0) *option.value = 0;
 }
 
-// Hands a book file to book_file, with its announcement, unless it is the file in force.
+// Hands a book file to book_file, with its announcement, unless it is the file in force; ""
+// chooses the default book.
 static void ApplyBookFile(const char *file) {
-  if (!strcmp(file, BookFileInForce())) return;
+  if (*file ? !strcmp(file, BookFileInForce()) : !bookFile[0]) return;
   ApplyKey("book_file", file);
 }
 
@@ -127,11 +128,7 @@ static bool SetBookFileOption(const char *text, size_t nameLength, size_t length
   }
   snprintf(chosenBookFile, sizeof chosenBookFile, "%.*s", (int)(length - nameLength - 1), text + nameLength + 1);
   isBookFileChosen = true;
-  if (!chosenBookFile[0]) {
-    if (bookFile[0]) ApplyKey("book_file", "");
-  } else {
-    ApplyBookFile(chosenBookFile);
-  }
+  ApplyBookFile(chosenBookFile);
   ApplyBookSettings();
   return true;
 }
@@ -140,10 +137,7 @@ static bool SetBookFileOption(const char *text, size_t nameLength, size_t length
 void ApplyChosenOptions() {
   for (int i = 0; i < NR_OPTIONS; i++)
     if (isChosen[i] && ShownValue(engineOptions[i]) != chosenValue[i]) ApplyOption(engineOptions[i], chosenValue[i]);
-  if (isBookFileChosen && strcmp(chosenBookFile, bookFile)) {
-    if (chosenBookFile[0]) ApplyBookFile(chosenBookFile);
-    else ApplyKey("book_file", "");
-  }
+  if (isBookFileChosen) ApplyBookFile(chosenBookFile);
 }
 
 // Forgets the values the user chose, as at the start of the process.
