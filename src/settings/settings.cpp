@@ -28,6 +28,8 @@ int32_t showMaterialDif;
 int32_t requestedTtBits;
 int32_t hashSizeUnset;
 int32_t strongPlay;
+int32_t useBook;
+char bookFile[MAX_VALUE_LENGTH + 1];
 
 // The built-in value of every setting.
 struct BuiltInValue {
@@ -67,6 +69,7 @@ static const BuiltInValue builtInValues[] = {
     {&requestedTtBits, 0},
     {&hashSizeUnset, 1},
     {&strongPlay, 0},
+    {&useBook, 1},
 };
 
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
@@ -75,6 +78,7 @@ static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
 // switches, and no table size chosen. Every program calls it first; tests call it to start over.
 void ResetSettings() {
   for (const BuiltInValue &row : builtInValues) *row.value = row.builtIn;
+  bookFile[0] = 0;
 }
 
 // The decimal conversion of a value: leading blanks, an optional sign, digits up to the first
@@ -127,7 +131,8 @@ enum KeyRule {
   KEY_VALUE,          // stored as given; announced when not 0
   KEY_NONZERO_VALUE,  // stored and announced only when not 0; 0 keeps the current value
   KEY_SWITCH,         // a value other than 0 switches the target on; 0 never switches it off
-  KEY_TABLE_SIZE      // a size in megabytes that chooses the table-size exponent
+  KEY_TABLE_SIZE,     // a size in megabytes that chooses the table-size exponent
+  KEY_TEXT            // a text, such as a file name, stored as given and announced
 };
 
 // One settings key: its spelling in the file, what it sets and how, and what it announces.
@@ -145,6 +150,7 @@ struct SettingKey {
   int32_t defaultMark = 0;  // when not 0, the announcement ends in " (default)" for this v
   int32_t low = INT32_MIN;  // v is held inside [low, high] before it is stored or announced,
   int32_t high = INT32_MAX; // so that the arithmetic it enters stays defined
+  char *text = nullptr;     // the text a KEY_TEXT key stores, MAX_VALUE_LENGTH characters at most
 };
 
 // Piece values and the castling incentive: doubled, or with half a pawn added, a value still
@@ -203,6 +209,10 @@ static const SettingKey settingKeys[] = {
     {"use_insuf_draw", KEY_SWITCH, &useInsufDraw, "\n[morvala] using insuf-drw selected\n"},
     {.key = "strong_play", .rule = KEY_VALUE, .target = &strongPlay, .line = "\n[morvala] strong style selected\n",
      .low = 0, .high = 1},
+    {.key = "use_book", .rule = KEY_VALUE, .target = &useBook, .line = "\n[morvala] using book selected\n",
+     .low = 0, .high = 1},
+    {.key = "book_file", .rule = KEY_TEXT, .target = nullptr, .line = "\n[morvala] book file = %s\n",
+     .text = bookFile},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == NR_KNOWN_KEYS);
 
@@ -224,6 +234,11 @@ static void Announce(const SettingKey &row, int32_t v) {
 void ApplyKey(const char *key, const char *value) {
   const SettingKey *row = FindKey(key);
   if (!row || !value) return;
+  if (row->rule == KEY_TEXT) {
+    snprintf(row->text, MAX_VALUE_LENGTH + 1, "%s", value);
+    printf(row->line, row->text);
+    return;
+  }
   int32_t v = SettingValue(value);
   if (v < row->low) v = row->low;
   if (v > row->high) v = row->high;
@@ -243,6 +258,8 @@ void ApplyKey(const char *key, const char *value) {
       if (!v) break;
       *row->target = 1;
       Announce(*row, v);
+      break;
+    case KEY_TEXT:  // stored above
       break;
     case KEY_TABLE_SIZE:
       if (!v) break;

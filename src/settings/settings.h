@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // constants
-constexpr int NR_KNOWN_KEYS = 29;  // the rows of the key table in settings.cpp
+constexpr int NR_KNOWN_KEYS = 31;  // the rows of the key table in settings.cpp
 constexpr int MAX_KEY_LENGTH = 119;
 constexpr int MAX_VALUE_LENGTH = 3999;
 
@@ -28,6 +28,8 @@ extern int32_t showMaterialDif;
 extern int32_t requestedTtBits;       // table size exponent asked for; 0 means the default
 extern int32_t hashSizeUnset;         // no switch or setting has chosen the size yet
 extern int32_t strongPlay;            // 1: the strong style finds the moves, 0: the classic one
+extern int32_t useBook;               // 1: book moves are played where the book has them
+extern char bookFile[MAX_VALUE_LENGTH + 1];  // the book file chosen; "" for the default book
 
 // operations
 void ResetSettings();

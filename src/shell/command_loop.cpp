@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
+#include "shell/opening_book.h"
 #include "shell/options.h"
 #include "shell/strong_style.h"
 #include "shell/shell.h"
@@ -79,6 +80,7 @@ static void StartGame() {
   gameInitialised = 1;
   InitialiseGame(KeySeed(), SETTINGS_FILE);
   ApplyChosenOptions();
+  ApplyBookSettings();
 }
 
 // The features, with the options showing the values in force.
@@ -257,7 +259,10 @@ static void UndoCommand() {
 
 static void RemoveCommand() { Undo("2"); }  // the opponent's last move and the engine's before it; the modes stay
 
-static void BookCommand() { printf(" no book\n\n"); }
+// "bk": the book moves of the position with their shares, or that there are none.
+static void BookCommand() {
+  if (!PrintBookMoves()) printf(" no book\n\n");
+}
 
 static void PingCommand() {
   int n;

@@ -10,8 +10,10 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
+#include "shell/opening_book.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
+#include "tables/book.h"
 
 // The endgame begins once a side's material, its king's value included, is at most this.
 constexpr int32_t ENDGAME_MATERIAL = 5000;
@@ -71,13 +73,28 @@ void KeepHint(const Move &move) {
   hintKey = hashKeyHistory[gamePly];
 }
 
-// Answers "hint" with the kept move when the position is still the one it was kept for and
-// the move is legal there; otherwise prints nothing.
+// Answers "hint" with the book's heaviest move of the position where the book has one, else
+// with the kept move when the position is still the one it was kept for and the move is legal
+// there; otherwise prints nothing.
 void PrintHint() {
-  if (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove)) return;
+  Move move = hintMove;
+  if (!BookHint(move) && (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove))) return;
   char text[6];
-  WriteCoordinates(hintMove, text);
+  WriteCoordinates(move, text);
   printf("Hint: %s\n", text);
+}
+
+// Sends the engine's move in coordinates (the whisper keeps the move text), plays it and keeps
+// `reply` as the hint of the position after it.
+static void SendEngineMove(const Move &move, const Move &reply) {
+  char coordinates[6];
+  WriteCoordinates(move, coordinates);
+  WriteMoveText(move, commandWord);
+  printf("move %s\n", coordinates);
+  if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
+  moveCount++;
+  MakeMove(move);
+  KeepHint(reply);
 }
 
 // After a search without a move: a mate or stalemate at the root is announced, with the
@@ -109,9 +126,14 @@ TurnResult EngineTurn() {
     SetEngineMode(engineSide, 1);
     return TURN_CONTINUE;
   }
-  // Steps 2 and 3. Survey and search.
-  if (moveCount > 0) MaterialSurvey();
+  // Step 2. A book move goes out at once, without a search or the game policy after it.
   Move move;
+  if (!analyzeMode && ChooseBookMove(move)) {
+    SendEngineMove(move, Move{0, 0, 0, 0, 0});
+    return TURN_CONTINUE;
+  }
+  // Step 3. Survey and search.
+  if (moveCount > 0) MaterialSurvey();
   int16_t score = lastScore;
   SearchOutcome outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, score);
   // A command that came during the search ended it without a move; the command loop carries it
@@ -165,15 +187,8 @@ TurnResult EngineTurn() {
       drawOfferPending = 0;
     }
   }
-  // Steps 8 to 10. The move goes out in coordinates (the whisper keeps the move text) and is
-  // played; the reply its principal path expects becomes the hint.
-  char coordinates[6];
-  WriteCoordinates(move, coordinates);
-  WriteMoveText(move, commandWord);
-  printf("move %s\n", coordinates);
-  if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);
-  moveCount++;
-  MakeMove(move);
-  KeepHint(expectedReply);
+  // Step 8. The move goes out and is played; the reply its principal path expects
+  // becomes the hint.
+  SendEngineMove(move, expectedReply);
   return TURN_CONTINUE;
 }

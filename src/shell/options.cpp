@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "settings/settings.h"
+#include "shell/opening_book.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
 
@@ -42,17 +43,26 @@ static const EngineOption engineOptions[] = {
     {"Offer draws", OPTION_CHECK, 0, 1, "use_draw_offer", &useDrawOffer, 1},
     {"Claim draw by insufficient material", OPTION_CHECK, 0, 1, "use_insuf_draw", &useInsufDraw, 1},
     {"Show statistics", OPTION_CHECK, 0, 1, "show_hash_stats", &showHashStats, 1},
+    {"Own book", OPTION_CHECK, 0, 1, "use_book", &useBook, 1},
 };
 constexpr int NR_OPTIONS = sizeof engineOptions / sizeof engineOptions[0];
 
-// The value the user chose for each option, and whether one was chosen since the process began.
+// The file option of the book, which sets book_file.
+static const char *const BOOK_FILE_OPTION = "Book file";
+
+// The value the user chose for each option, and whether one was chosen since the process began;
+// the same for the book file.
 static int32_t chosenValue[NR_OPTIONS];
 static bool isChosen[NR_OPTIONS];
+static char chosenBookFile[MAX_VALUE_LENGTH + 1];
+static bool isBookFileChosen;
 
 static int32_t ShownValue(const EngineOption &option);
 static const EngineOption *FindOption(const char *name, size_t length);
 static bool ReadOptionValue(const char *text, const EngineOption &option, int32_t *value);
 static void ApplyOption(const EngineOption &option, int32_t value);
+static void ApplyBookFile(const char *file);
+static bool SetBookFileOption(const char *text, size_t nameLength, size_t length);
 
 // The value an option shows now: 0 or 1 for a check, the scaled value for a spin.
 static int32_t ShownValue(const EngineOption &option) {
@@ -69,6 +79,7 @@ void PrintOptionFeatures() {
       printf("feature option=\"%s -spin %d %d %d\"\n", option.name, (int)ShownValue(option),
              (int)option.minimum, (int)option.maximum);
   }
+  printf("feature option=\"%s -file %s\"\n", BOOK_FILE_OPTION, BookFileInForce());
   PrintStyleFeature();
 }
 
@@ -99,15 +110,40 @@ static void ApplyOption(const EngineOption &option, int32_t value) {
   if (option.kind == OPTION_CHECK && value == 0) *option.value = 0;
 }
 
+// Hands a book file to book_file, with its announcement, unless it is the file in force; ""
+// chooses the default book.
+static void ApplyBookFile(const char *file) {
+  if (*file ? !strcmp(file, BookFileInForce()) : !bookFile[0]) return;
+  ApplyKey("book_file", file);
+}
+
+// Handles the "NAME=VALUE" text of an option command (`length` characters, the name the first
+// `nameLength` of them) when the name is the book file's: the value, blanks inside it kept, is
+// the file; an empty one chooses the default book. False for any other name.
+static bool SetBookFileOption(const char *text, size_t nameLength, size_t length) {
+  if (nameLength != strlen(BOOK_FILE_OPTION) || strncmp(text, BOOK_FILE_OPTION, nameLength)) return false;
+  if (length == nameLength) {
+    printf("Error (bad option value): %.*s\n", (int)length, text);
+    return true;
+  }
+  snprintf(chosenBookFile, sizeof chosenBookFile, "%.*s", (int)(length - nameLength - 1), text + nameLength + 1);
+  isBookFileChosen = true;
+  ApplyBookFile(chosenBookFile);
+  ApplyBookSettings();
+  return true;
+}
+
 // Puts back the values the user chose that the settings file, read again, changed.
 void ApplyChosenOptions() {
   for (int i = 0; i < NR_OPTIONS; i++)
     if (isChosen[i] && ShownValue(engineOptions[i]) != chosenValue[i]) ApplyOption(engineOptions[i], chosenValue[i]);
+  if (isBookFileChosen) ApplyBookFile(chosenBookFile);
 }
 
 // Forgets the values the user chose, as at the start of the process.
 void ForgetChosenOptions() {
   for (bool &chosen : isChosen) chosen = false;
+  isBookFileChosen = false;
 }
 
 // Sets an option from an "option NAME=VALUE" line (blanks and a line end may follow) at once,
@@ -124,7 +160,7 @@ void SetOption(const char *line) {
   size_t nameLength = strcspn(name, "=\r\n");
   if (nameLength > end) nameLength = end;  // no '=': the blanks at the end are no part of the name
   const EngineOption *option = FindOption(name, nameLength);
-  if (!option && SetStyleOption(name, nameLength, end)) return;
+  if (!option && (SetStyleOption(name, nameLength, end) || SetBookFileOption(name, nameLength, end))) return;
   if (!option) {
     printf("Error (unknown option): %.*s\n", (int)nameLength, name);
     return;
@@ -143,4 +179,5 @@ void SetOption(const char *line) {
   chosenValue[i] = v;
   isChosen[i] = true;
   if (v != ShownValue(*option)) ApplyOption(*option, v);
+  if (option->value == &useBook) ApplyBookSettings();  // the book opens or closes at once
 }

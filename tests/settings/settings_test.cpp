@@ -55,6 +55,7 @@ const BuiltIn builtIns[] = {
     {"showMaterialDif", &showMaterialDif, 0},
     {"requestedTtBits", &requestedTtBits, 0},
     {"hashSizeUnset", &hashSizeUnset, 1},
+    {"useBook", &useBook, 1},
 };
 
 // Names the settings that do not hold their built-in values, in the order above.
@@ -118,7 +119,7 @@ TEST_F(Settings, EveryKeyIsAnnouncedInFileOrder) {
       "* use_hashsize 3\n* time_adjust 70\n* resign_count 4\n* resign_score 80\n"
       "* pawn_value_endgame 170\n* knight_value_endgame 450\n* bishop_value_endgame 470\n"
       "* rook_value_endgame 650\n* queen_value_endgame 1250\n* king_value_endgame 3250\n"
-      "* show_material_dif 1\n* use_insuf_draw 1\n");
+      "* show_material_dif 1\n* use_insuf_draw 1\n* use_book 1\n* book_file /books/a.bin\n");
   EXPECT_EQ(SettingsPart(out),
             "\nmorvala.ini found. Loading values....   \n\n"
             "\n[morvala] using bookthinker selected\n"
@@ -149,6 +150,8 @@ TEST_F(Settings, EveryKeyIsAnnouncedInFileOrder) {
             "\n[morvala] end king val   = 3250\n"
             "\n[morvala] show material diff   = yes\n"
             "\n[morvala] using insuf-drw selected\n"
+            "\n[morvala] using book selected\n"
+            "\n[morvala] book file = /books/a.bin\n"
             "\ndone. \n\n");
   EXPECT_TRUE(Contains(out, "\nChoosing default nrTtBits 16\n")) << out;
   EXPECT_TRUE(Contains(out, "\nKeepmethod   : New\n")) << out;
@@ -215,6 +218,9 @@ TEST_F(Settings, EachKeySetsItsValue) {
        "[morvala] using default 32mb hash size\n",
        &requestedTtBits, unset, &hashSizeUnset, 1},
       {"use_hashsize", "0", "", &requestedTtBits, unset, &hashSizeUnset, 1},
+      {"use_book", "0", "", &useBook, 0},
+      {"use_book", "1", "\n[morvala] using book selected\n", &useBook, 1},
+      {"use_book", "7", "\n[morvala] using book selected\n", &useBook, 1},
       {"Pawn_Value", "100", "", &middleValue[0], unset},  // keys are case-sensitive
   };
   for (const Case &c : cases) {
@@ -239,12 +245,24 @@ TEST_F(Settings, ResetPutsEverySettingBackToItsBuiltInValue) {
       "* knight_value_endgame 450 * bishop_value_endgame 470 * rook_value_endgame 650\n"
       "* queen_value_endgame 1250 * king_value_endgame 3250 * castling_incentive 90\n"
       "* use_draw_offer 2 * use_insuf_draw 1 * Use_New 0 * Use_Big1 1 * Use_BigAll 1\n"
-      "* Use_Deep 1 * Use_Old 1 * show_hash_stats 1 * show_material_dif 1 * use_hashsize 82\n");
+      "* Use_Deep 1 * Use_Old 1 * show_hash_stats 1 * show_material_dif 1 * use_hashsize 82\n"
+      "* use_book 0 * book_file /books/a.bin\n");
   std::string every;
   for (const BuiltIn &b : builtIns) every += std::string(b.name) + " ";
   EXPECT_EQ(NotBuiltIn(), every);
+  EXPECT_STREQ(bookFile, "/books/a.bin");
   ResetSettings();
   EXPECT_EQ(NotBuiltIn(), "");
+  EXPECT_STREQ(bookFile, "");
+}
+
+TEST_F(Settings, BookFileKeepsItsTextAndAnnouncesIt) {
+  // The file reads one word; ApplyKey (the options) takes blanks inside the name too.
+  EXPECT_EQ(Apply("book_file", "/my books/b.bin"), "\n[morvala] book file = /my books/b.bin\n");
+  EXPECT_STREQ(bookFile, "/my books/b.bin");
+  std::string out = ReadText("* book_file /books/a.bin   the file of my book\n");
+  EXPECT_TRUE(Contains(out, "\n[morvala] book file = /books/a.bin\n")) << out;
+  EXPECT_STREQ(bookFile, "/books/a.bin");
 }
 
 TEST_F(Settings, ResignScoreAndCountDependOnTheKeptUseResign) {

@@ -22,13 +22,16 @@ const std::vector<std::string> builtInOptionLines = {
     "feature option=\"Offer draws -check 0\"",
     "feature option=\"Claim draw by insufficient material -check 0\"",
     "feature option=\"Show statistics -check 0\"",
+    "feature option=\"Own book -check 1\"",
+    "feature option=\"Book file -file \"",
     "feature option=\"Style -combo *classic /// strong\"",
 };
 
 // The settings an option can change; a refused option must leave all of them alone.
 int32_t *const optionTargets[] = {&useResign,     &useResignValue, &resignScore,
                                   &useDrawOffer,  &useDrawOfferValue, &useInsufDraw,
-                                  &showHashStats, &requestedTtBits, &hashSizeUnset, &strongPlay};
+                                  &showHashStats, &requestedTtBits, &hashSizeUnset, &strongPlay,
+                                  &useBook};
 
 std::vector<int32_t> OptionTargetValues() {
   std::vector<int32_t> values;
@@ -72,13 +75,16 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
       {"every option changed",
        {},
        "option Resign=1\noption Resign score=45\noption Offer draws=1\n"
-       "option Claim draw by insufficient material=1\noption Show statistics=1\noption Style=strong\n",
+       "option Claim draw by insufficient material=1\noption Show statistics=1\noption Style=strong\n"
+       "option Own book=0\noption Book file=/books/x.bin\n",
        {
            "feature option=\"Resign -check 1\"",
            "feature option=\"Resign score -spin 45 1 999\"",
            "feature option=\"Offer draws -check 1\"",
            "feature option=\"Claim draw by insufficient material -check 1\"",
            "feature option=\"Show statistics -check 1\"",
+           "feature option=\"Own book -check 0\"",
+           "feature option=\"Book file -file /books/x.bin\"",
            "feature option=\"Style -combo classic /// *strong\"",
        }},
       {"unchecked again", {},
@@ -115,12 +121,15 @@ TEST(Options, EachOptionSetsItsKeyWithTheSettingsFileAnnouncement) {
       {"option Show statistics=1", "option Show statistics=0\n", "", &showHashStats, 0},
       {"", "option Style=strong\n", "\n[morvala] strong style selected\n", &strongPlay, 1},
       {"option Style=strong", "option Style=classic\n", "", &strongPlay, 0},
+      {"", "option Own book=0\n", "", &useBook, 0},
+      {"option Own book=0", "option Own book=1\n", "\n[morvala] using book selected\n", &useBook, 1},
       // The value in force changes nothing and prints nothing.
       {"", "option Resign score=90\n", "", &resignScore, 900},
       {"", "option Resign=0\n", "", &useResign, 0},
       {"option Resign=1", "option Resign=1\n", "", &useResign, 1},
       {"", "option Style=classic\n", "", &strongPlay, 0},
       {"option Style=strong", "option Style=strong\n", "", &strongPlay, 1},
+      {"", "option Own book=1\n", "", &useBook, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -155,6 +164,9 @@ TEST(Options, BadNamesAndValuesGetAnErrorAndChangeNothing) {
       {"option Style=\n", "Error (bad option value): Style=\n"},
       {"option Style\n", "Error (bad option value): Style\n"},
       {"option style=strong\n", "Error (unknown option): style\n"},
+      {"option Own book=2\n", "Error (bad option value): Own book=2\n"},
+      {"option Book file\n", "Error (bad option value): Book file\n"},
+      {"option book file=/x.bin\n", "Error (unknown option): book file\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -173,13 +185,16 @@ TEST(Options, OkInTheDialogChangesNothing) {
   const std::string ini = "* use_resign 1\n* resign_score 50\n* use_draw_offer 1\n* strong_play 1\n";
   const std::string ok =
       "option Resign=1\noption Resign score=50\noption Offer draws=1\n"
-      "option Claim draw by insufficient material=0\noption Show statistics=0\noption Style=strong\n";
+      "option Claim draw by insufficient material=0\noption Show statistics=0\noption Own book=1\n"
+      "option Book file=\noption Style=strong\n";
   const std::vector<std::string> shown = {
       "feature option=\"Resign -check 1\"",
       "feature option=\"Resign score -spin 50 1 999\"",
       "feature option=\"Offer draws -check 1\"",
       "feature option=\"Claim draw by insufficient material -check 0\"",
       "feature option=\"Show statistics -check 0\"",
+      "feature option=\"Own book -check 1\"",
+      "feature option=\"Book file -file \"",
       "feature option=\"Style -combo classic /// *strong\"",
   };
   std::string out = RunEngineWithSettings(
