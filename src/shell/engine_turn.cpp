@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
+#include "shell/xboard_output.h"
 
 // The endgame begins once a side's material, its king's value included, is at most this.
 constexpr int32_t ENDGAME_MATERIAL = 5000;
@@ -45,7 +46,7 @@ SearchRequest ShellSearchRequest(int depth) {
   r.ics = icsMode != 0;
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
-  r.watchInput = true;
+  r.output = XboardSearchOutput(true);
   moveNowFlag = 0;
   StartStopTest();
   return r;

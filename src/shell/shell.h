@@ -66,3 +66,4 @@ bool IsInputWaiting();
 bool IsLineQueued();
 void ClearInputQueue();
 void StartStopTest();
+bool IsStopAsked();

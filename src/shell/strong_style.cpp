@@ -113,7 +113,7 @@ static void ReportIteration(void *context, const StrongReport &report) {
 // commands that end the engine's search.
 static bool InputStopsSearch(void *context) {
   const SearchRequest &request = *((ShellSearchContext *)context)->request;
-  return request.watchInput && IsStopAsked();
+  return request.output.shouldStop && request.output.shouldStop(request.output.context);
 }
 
 // A strong score on the classic scale the game policy reads (resigning, draws): pawns of the

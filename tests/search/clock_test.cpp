@@ -9,6 +9,7 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "shell/shell.h"
+#include "shell/xboard_output.h"
 #include "support.h"
 
 TEST(Clock, HardLimitNeverUsesUpTheClock) {
@@ -81,6 +82,7 @@ TEST(Clock, HardLimitEndsTheSearchInsideAnIterationWithALegalMove) {
   InitEngineForTests(16);
   SetUpPosition(fen);
   SearchRequest request = DepthOnlyRequest(4);
+  request.output = XboardSearchOutput(false);
   request.hardLimitMs = 1000000;
   UseFakeClock(0, 1);
   Move move;
@@ -96,6 +98,7 @@ TEST(Clock, HardLimitEndsTheSearchInsideAnIterationWithALegalMove) {
   InitEngineForTests(16);
   SetUpPosition(fen);
   request = DepthOnlyRequest(30);
+  request.output = XboardSearchOutput(false);
   request.post = true;
   request.hardLimitMs = 20;
   UseFakeClock(0, 1);
