@@ -259,10 +259,9 @@ void SetUpPosition(const char *fen) {
     SetupStartPosition();
     return;
   }
-  testing::internal::CaptureStdout();
-  bool ok = SetupFen(fen);
-  std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(ok) << fen << ": " << out;
+  const char *refusal = nullptr;
+  bool ok = SetupFen(fen, &refusal);
+  ASSERT_TRUE(ok) << fen << ": " << refusal;
 }
 
 void SetUpPositionWithTables(const char *fen) {

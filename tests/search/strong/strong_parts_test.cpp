@@ -89,7 +89,7 @@ TEST(StrongParts, GivesCheckAgreesWithTheBoardAfterTheMove) {
 TEST(StrongParts, PackedMovesComeBackWhole) {
   static const char *const fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 b kq - 0 1",
+      "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
       "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
   };
