@@ -152,7 +152,7 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, Move &best,
     ClearWorker(*strongWorker);
   }
   ShellSearchContext context = {&request};
-  StrongRequest strong = {ShellStrongLimits(request), {ReportIteration, InputStopsSearch, &context}};
+  StrongRequest strong = {ShellStrongLimits(request), {ReportIteration, InputStopsSearch, &context, nullptr, nullptr}};
   StrongResult result = StrongSearch(strong, strongTable, *strongWorker);
   best = result.best;
   score = (int16_t)ClassicScaleScore(result.score);

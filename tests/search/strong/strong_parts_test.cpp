@@ -288,3 +288,47 @@ TEST(StrongParts, TheSearchEndsAtTheHardLimitOnTheTestsClock) {
     EXPECT_TRUE(TestWorker().stopped || used >= plan.softMs * 6 / 10) << c.what;
   }
 }
+
+namespace {
+
+// The ponder hit of a test: it comes once the test's clock reaches `hitAtMs`.
+struct PonderHitAt {
+  int32_t startMs, hitAtMs;
+};
+
+bool IsPonderHitTime(void *context) {
+  const PonderHitAt &hit = *(const PonderHitAt *)context;
+  return NowMs() - hit.startMs >= hit.hitAtMs;
+}
+
+}  // namespace
+
+// A pondering search keeps no time limit until its ponder hit; then it is on the clock, and
+// the time it pondered counts: it ends within the hard limit counted from its start, or at
+// once when the hit came after it.
+TEST(StrongParts, PonderingWaitsForTheHitAndThenCountsTheTimePondered) {
+  StrongLimits limits = {};
+  limits.clock = true;
+  limits.timeLeftMs = 1500;
+  limits.ponder = true;
+  TimePlan plan = PlanTime(limits);
+  ASSERT_TRUE(plan.limited);
+  InitEngineForTests();
+  for (int32_t hitAtMs : {plan.hardMs / 2, plan.hardMs * 3}) {
+    SCOPED_TRACE(hitAtMs);
+    SetUpPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    ClearTestSearch();
+    UseFakeClock(0, 10);  // every reading moves the clock on by 10 ms
+    PonderHitAt hit = {NowMs(), hitAtMs};
+    StrongRequest request = {};
+    request.limits = limits;
+    request.output.ponderHit = IsPonderHitTime;
+    request.output.context = &hit;
+    StrongResult r = StrongSearch(request, TestTable(), TestWorker());
+    int32_t used = NowMs() - hit.startMs;
+    UseWallClock();
+    EXPECT_TRUE(IsLegalMove(r.best));
+    EXPECT_GE(used, hitAtMs) << "the search ended before the ponder hit";
+    EXPECT_LE(used, (hitAtMs > plan.hardMs ? hitAtMs : plan.hardMs) + 100);
+  }
+}
