@@ -95,9 +95,9 @@ void EndWithoutMove(SearchOutcome outcome) {
   if (outcome != SEARCH_MOVE && outcome != SEARCH_NO_DEPTH) SetEngineMode(BLACK, 1);
 }
 
-// Plays one engine move, or ends the game by resigning or claiming a draw.
-TurnResult EngineTurn() {
-  // Step 1. Endgame notice, once per process.
+// The classic evaluation's endgame phase begins, with its notice, once a side's material is
+// low enough; it lasts for the rest of the process.
+void NoteEndgame() {
   if (!endgameFlag && (materialSum[WHITE] <= ENDGAME_MATERIAL || materialSum[BLACK] <= ENDGAME_MATERIAL)) {
     printf("%s", underscoreRule);
     printf("\n[morVala] endgame reached\n");
@@ -105,6 +105,12 @@ TurnResult EngineTurn() {
     printf("%s", underscoreRule);
     endgameFlag = 1;
   }
+}
+
+// Plays one engine move, or ends the game by resigning or claiming a draw.
+TurnResult EngineTurn() {
+  // Step 1. Endgame notice, once per process.
+  NoteEndgame();
   if (gamePly >= MAX_PLAYED_PLY) {  // the game record is full: no further move can be kept
     printf("Error (game too long): no move after ply %d\n", gamePly);
     SetEngineMode(engineSide, 1);
