@@ -472,3 +472,30 @@ TEST(Uci, OptionsByAnyCaseAndNewGamesRepeatTheSearch) {
     EXPECT_EQ(lines.front(), lines.back()) << out;
   }
 }
+
+// A search that runs for more than a few seconds names the root move it is on and its number.
+TEST(Uci, ALongSearchNamesTheRootMoveItSearches) {
+  const std::regex currmove("info depth ([0-9]+) currmove ([a-h][1-8][a-h][1-8][qrbn]?) currmovenumber ([0-9]+)");
+  SetUpUciLine("startpos", "");
+  for (const char *style : styles) {
+    SCOPED_TRACE(style);
+    InteractiveEngine engine;
+    ASSERT_TRUE(StartInteractiveEngine(engine));
+    ASSERT_TRUE(SendToEngine(engine, "uci\n" + StyleLine(style) + "position startpos\ngo infinite\n"));
+    ASSERT_TRUE(ReadEngineUntil(engine, " currmovenumber ", 0, waitMs)) << engine.output.substr(0, 2000);
+    ASSERT_TRUE(ReadEngineUntil(engine, "\n", engine.output.find(" currmovenumber "), waitMs));
+    SendToEngine(engine, "stop\nquit\n");
+    FinishEngine(engine);
+    ExpectOnlyUci(engine.output);
+    int seen = 0;
+    for (const std::string &line : LinesStartingWith(engine.output, "info depth ")) {
+      std::smatch m;
+      if (!std::regex_match(line, m, currmove)) continue;
+      seen++;
+      EXPECT_TRUE(IsLegalHere(m[2].str())) << line;
+      EXPECT_GE(std::stoi(m[3].str()), 1) << line;
+      EXPECT_LE(std::stoi(m[3].str()), 20) << line;
+    }
+    EXPECT_GE(seen, 1) << engine.output.substr(0, 2000);
+  }
+}
