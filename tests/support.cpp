@@ -28,6 +28,7 @@
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "shell/xboard_output.h"
 #include "tables/transposition.h"
 
 static std::vector<std::string> tempDirs;
@@ -258,10 +259,9 @@ void SetUpPosition(const char *fen) {
     SetupStartPosition();
     return;
   }
-  testing::internal::CaptureStdout();
-  bool ok = SetupFen(fen);
-  std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(ok) << fen << ": " << out;
+  const char *refusal = nullptr;
+  bool ok = SetupFen(fen, &refusal);
+  ASSERT_TRUE(ok) << fen << ": " << refusal;
 }
 
 void SetUpPositionWithTables(const char *fen) {
@@ -283,6 +283,7 @@ void InitEngineForTests(int bits) {
 SearchResult SearchSetUpPosition(int depth, int16_t score, int thinkingLines) {
   SearchRequest request = DepthOnlyRequest(depth);
   request.post = thinkingLines != 0;
+  request.output = XboardSearchOutput(false);
   SetTextView(sideToMove, false);
   SearchResult r;
   r.score = score;

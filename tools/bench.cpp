@@ -454,7 +454,9 @@ static bool ReadSuiteLine(char *line, SuitePosition &position, char why[REASON_S
   }
   char fen[4 * 80 + 4];
   snprintf(fen, sizeof fen, "%s %s %s %s", fields[0], fields[1], fields[2], fields[3]);
-  if (!SetupFen(fen)) {  // SetupFen has printed why
+  const char *refusal = nullptr;
+  if (!SetupFen(fen, &refusal)) {
+    printf("Error (bad FEN, %s): %s\n", refusal, fen);
     snprintf(why, REASON_SIZE, "the position is refused");
     return false;
   }

@@ -3,7 +3,7 @@
 # cutechess-cli, from the balanced openings, each opening with either colour, and prints the score,
 # the Elo difference with its 95 % interval and the losses on time (tools/cutechess_report.py).
 #
-#   tools/cutechess_match.sh [-n GAMES] [-t TC] [-j JOBS] [-s] [-b] [-o OPTION=VALUE]... OPPONENT
+#   tools/cutechess_match.sh [-n GAMES] [-t TC] [-j JOBS] [-s] [-b] [-u] [-o OPTION=VALUE]... OPPONENT
 #
 # OPPONENT is one of fairymax, hoichess, phalanx, gnuchess (run as a UCI engine with its book
 # off), glaurung, toga2, or `morvala:PATH` for another build of the engine (self-play; PATH is its
@@ -15,26 +15,28 @@
 #   -b         MorVala plays with its opening book; without -b every MorVala plays without one
 #              (a morvala.ini in its folder says `* use_book 0`), so that the openings file alone
 #              decides the openings and measurements stay comparable
+#   -u         MorVala plays as a UCI engine (proto=uci; its Style option is strong unless -o sets it)
 #   -o OPT=VAL an option for MorVala (e.g. Style=strong); -O OPT=VAL the same for the opponent
 #   -N NAME    MorVala's name in the games (default MorVala; the opponent build is MorVala-base)
 # MATCH_DIR (default /tmp/morvala-cutechess) keeps games.pgn and cutechess's output.
 set -u -o pipefail
 source "$(dirname "$0")/common.sh"
 
-games=200 tc=40/20 jobs=$(( $(nproc) / 2 )) sprt=0 book=0 name=MorVala
+games=200 tc=40/20 jobs=$(( $(nproc) / 2 )) sprt=0 book=0 name=MorVala proto=xboard
 [ "$jobs" -ge 1 ] || jobs=1
 own_options=() their_options=()
-while getopts "n:t:j:sbo:O:N:" flag; do
+while getopts "n:t:j:sbuo:O:N:" flag; do
   case $flag in
     n) games=$OPTARG ;;
     t) tc=$OPTARG ;;
     j) jobs=$OPTARG ;;
     s) sprt=1 ;;
     b) book=1 ;;
+    u) proto=uci ;;
     o) own_options+=("option.$OPTARG") ;;
     O) their_options+=("option.$OPTARG") ;;
     N) name=$OPTARG ;;
-    *) die "usage: $0 [-n GAMES] [-t TC] [-j JOBS] [-s] [-b] [-o OPT=VAL] [-O OPT=VAL] [-N NAME] OPPONENT" ;;
+    *) die "usage: $0 [-n GAMES] [-t TC] [-j JOBS] [-s] [-b] [-u] [-o OPT=VAL] [-O OPT=VAL] [-N NAME] OPPONENT" ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -68,10 +70,10 @@ fi
 
 extra=(-games 2 -rounds $((games / 2)))
 if [ "$sprt" = 1 ]; then extra+=(-sprt elo0=0 elo1=5 alpha=0.05 beta=0.05); fi
-echo "MorVala ($MORVALA_BIN ${own_options[*]}) against $opponent ${their_options[*]}: $games games at $tc," \
+echo "MorVala ($MORVALA_BIN, $proto ${own_options[*]}) against $opponent ${their_options[*]}: $games games at $tc," \
   "$jobs at a time, openings from $openings"
 "$cutechess" \
-  -engine "name=$name" "cmd=$MORVALA_BIN" proto=xboard "dir=$dir/morvala" ${own_options[@]+"${own_options[@]}"} \
+  -engine "name=$name" "cmd=$MORVALA_BIN" "proto=$proto" "dir=$dir/morvala" ${own_options[@]+"${own_options[@]}"} \
   -engine "${them[@]}" "dir=$dir/opponent" ${their_options[@]+"${their_options[@]}"} \
   -each tc="$tc" \
   -openings file="$openings" format=pgn order=random -repeat "${extra[@]}" \

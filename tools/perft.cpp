@@ -53,7 +53,8 @@ int main(int argc, char **argv) {
   if (!strcmp(fen, "startpos")) {
     ResetBoard();
     SetupStartPosition();
-  } else if (!SetupFen(fen)) {
+  } else if (const char *refusal = nullptr; !SetupFen(fen, &refusal)) {
+    printf("Error (bad FEN, %s): %s\n", refusal, fen);
     return 1;
   }
   double start = Seconds();

@@ -3,12 +3,13 @@
 classes (Debian's pychess 1.0.3): pychess starts both engines, relays the moves and judges the
 game, so every move MorVala sends must be one that pychess reads and accepts.
 
-usage: tools/pychess_game.py [--engine PATH] [--protocol xboard|uci] [--minutes N]
-                             [--morvala white|black] [--dir DIR]
+usage: tools/pychess_game.py [--engine PATH] [--minutes N] [--morvala white|black] [--protocol xboard|uci]
+                             [--dir DIR]
 
 The engine is copied into a fresh folder of DIR (pychess runs it in its own folder, so no
 morvala.ini is read), pychess's settings and logs live in DIR too, and its log there shows every
-line sent and received. The script prints the moves, the result and every anomaly; it exits
+line sent and received. With --protocol uci pychess talks to MorVala as a UCI engine (its
+default style there is the strong one). The script prints the moves, the result and every anomaly; it exits
 with 0 when the game finished by the rules with every move of MorVala accepted, 1 otherwise, 2
 when the game could not be set up.
 """
@@ -29,10 +30,9 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", default=os.path.join(
         os.environ.get("MORVALA_BUILD_DIR", os.path.join(REPO, "build")), "morvala"))
-    parser.add_argument("--protocol", choices=("xboard", "uci"), default="xboard",
-                        help="the protocol pychess speaks to MorVala")
     parser.add_argument("--minutes", type=float, default=1.0, help="each side's clock")
     parser.add_argument("--morvala", choices=("white", "black"), default="white")
+    parser.add_argument("--protocol", choices=("xboard", "uci"), default="xboard")
     parser.add_argument("--dir", default="/tmp/morvala-pychess")
     return parser.parse_args()
 
@@ -123,8 +123,8 @@ async def play():
     for ply in range(model.lowply, model.ply):
         mover = model.getBoardAtPly(ply).color
         moves.append(("*" if mover == morvala_colour else "") + model.getMoveAtPly(ply).as_uci())
-    print("MorVala (%s) plays %s against %s, %g minutes a side" % (
-        ARGS.protocol, ARGS.morvala, fairymax["name"], ARGS.minutes))
+    print("MorVala plays %s against %s, %g minutes a side" % (ARGS.morvala, fairymax["name"],
+                                                             ARGS.minutes))
     print("moves (MorVala's marked *): " + " ".join(moves))
     reason = REASONS.get(model.reason, str(model.reason))
     print("result %s (%s) after %d plies and %.0f s" % (reprResult[model.status], reason,
@@ -145,9 +145,13 @@ async def play():
         anomalies.append("the game was adjudicated (pychess does so on a move it cannot accept)")
     if reprResult[model.status] == "*":
         anomalies.append("the game did not finish")
-    # An xboard engine's moves come as "move M", a UCI engine's as "bestmove M [ponder P]".
-    word = "bestmove" if ARGS.protocol == "uci" else "move"
-    sent = re.findall(r"^\S+ \('Morvala'[^)]*\) DEBUG: %s (\S+)" % word, log, re.M | re.I)
+    if ARGS.protocol == "uci":
+        # A best move after "stop" (a ponder search on the wrong move) is ignored by pychess: the
+        # moves sent are those it took as played.
+        sent = re.findall(r"^\S+ \('Morvala'[^)]*\) DEBUG: bestmove (\S+).*\n.*__parseLine: applied move=\1 ",
+                          log, re.M | re.I)
+    else:
+        sent = re.findall(r"^\S+ \('Morvala'[^)]*\) DEBUG: move (\S+)$", log, re.M | re.I)
     mine = [m[1:] for m in moves if m.startswith("*")]
     if sent[:len(mine)] != mine:
         anomalies.append("MorVala's move lines %s differ from the moves played %s" % (sent, mine))

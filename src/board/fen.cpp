@@ -1,11 +1,13 @@
 // The FEN reader: the whole text is checked first, and only a valid position replaces the
-// current one, through the same reset and placement as the start position.
+// current one, through the same reset and placement as the start position. A refusal names its
+// reason to the caller, who tells the user in its own protocol's words.
 #include "board/fen.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
+
+static bool ReadFen(const char *fen);
 
 // The piece code of a FEN letter, -1 for any other character.
 static int PieceFromLetter(char c) {
@@ -26,9 +28,12 @@ static int PieceFromLetter(char c) {
   }
 }
 
-// Prints why a FEN text is refused and gives false.
-static bool Refuse(const char *why, const char *fen) {
-  printf("Error (bad FEN, %s): %s\n", why, fen);
+// The reason of the text being read, set by Refuse.
+static const char *refusal;
+
+// Keeps why a FEN text is refused and gives false.
+static bool Refuse(const char *why, const char *) {
+  refusal = why;
   return false;
 }
 
@@ -61,7 +66,8 @@ static bool ReadPlacement(const char *&p, int cells[9][9], const char *fen) {
     }
   }
   if (counts[0] > MAX_PIECES || counts[1] > MAX_PIECES) return Refuse("more than 16 pieces of one colour", fen);
-  if (kings[0] != 1 || kings[1] != 1) return Refuse("each side needs exactly one king", fen);
+  if (kings[0] == 0 || kings[1] == 0) return Refuse("a side without its king", fen);
+  if (kings[0] > 1 || kings[1] > 1) return Refuse("a side with two kings", fen);
   return true;
 }
 
@@ -103,13 +109,70 @@ static bool ReadEnPassantSquare(const char *&p, const int cells[9][9], int side,
     // The pawn that just made the double step stands in front of the square, seen from the mover.
     int pawnRank = rank == 6 ? 5 : 4;
     int pawn = rank == 6 ? PAWN : (PAWN | WHITE);
-    if ((rank == 6) != (side == WHITE) || cells[file][pawnRank] != pawn || cells[file][rank] != 0)
+    int startRank = rank == 6 ? 7 : 2;  // where the pawn started its double step: empty now
+    if ((rank == 6) != (side == WHITE) || cells[file][pawnRank] != pawn || cells[file][rank] != 0 ||
+        cells[file][startRank] != 0)
       return Refuse("en-passant square", fen);
     *ep = MakeSquare(file, rank);
     p += 2;
   } else {
     return Refuse("en-passant square", fen);
   }
+  return true;
+}
+
+// The piece on cells[file][rank], 0 off the board.
+static int CellAt(const int cells[9][9], int file, int rank) {
+  return file >= 1 && file <= 8 && rank >= 1 && rank <= 8 ? cells[file][rank] : 0;
+}
+
+// True when a piece of `attacker` on cells attacks the king of the other colour: a pawn, knight
+// or king next to it, or a slider with nothing in between. Example: a White rook on e1 and a
+// Black king on e8 with e2 to e7 empty: true.
+static bool IsKingAttacked(const int cells[9][9], int attacker) {
+  int kingFile = 0, kingRank = 0;
+  for (int file = 1; file <= 8; file++)
+    for (int rank = 1; rank <= 8; rank++)
+      if (cells[file][rank] == (KING | (attacker ^ 1))) kingFile = file, kingRank = rank;
+  int pawnRank = attacker == WHITE ? kingRank - 1 : kingRank + 1;  // pawns strike forward
+  if (CellAt(cells, kingFile - 1, pawnRank) == (PAWN | attacker) || CellAt(cells, kingFile + 1, pawnRank) == (PAWN | attacker))
+    return true;
+  static const int knightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  for (const auto &step : knightJumps)
+    if (CellAt(cells, kingFile + step[0], kingRank + step[1]) == (KNIGHT | attacker)) return true;
+  static const int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (int d = 0; d < 8; d++) {
+    int slider = d < 4 ? ROOK : BISHOP;
+    for (int n = 1; n < 8; n++) {
+      int piece = CellAt(cells, kingFile + n * lines[d][0], kingRank + n * lines[d][1]);
+      if (n == 1 && piece == (KING | attacker)) return true;
+      if (!piece) continue;
+      if ((piece & 1) == attacker && (piece & (slider | QUEEN))) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+// Splits the text into at most `most` blank-separated fields ([start, end) offsets each);
+// returns their count, most + 1 when there are more.
+static int SplitFields(const char *fen, int start[], int end[], int most) {
+  int n = 0, at = 0;
+  for (;;) {
+    while (fen[at] == ' ' || fen[at] == '\t' || fen[at] == '\r' || fen[at] == '\n') at++;
+    if (!fen[at]) return n;
+    if (n == most) return most + 1;
+    start[n] = at;
+    while (fen[at] && fen[at] != ' ' && fen[at] != '\t' && fen[at] != '\r' && fen[at] != '\n') at++;
+    end[n++] = at;
+  }
+}
+
+// True when fen[start, end) is a decimal number without a sign, of at most six digits.
+static bool IsCounter(const char *fen, int start, int end) {
+  if (end <= start || end - start > 6) return false;
+  for (int i = start; i < end; i++)
+    if (fen[i] < '0' || fen[i] > '9') return false;
   return true;
 }
 
@@ -131,25 +194,42 @@ static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Squ
   if (side == BLACK) XorKey(hashKeyHistory[0], movedHash);
 }
 
-// Sets up the position of a FEN text (piece placement, side to move, castling rights and
-// en-passant square; the move counters are not used). A malformed or impossible text is
-// refused with a message and the current position stays as it was.
-bool SetupFen(const char *fen) {
+// Sets up the position of a FEN text: piece placement, side to move, castling rights and
+// en-passant square, and optionally the two move counters (checked, not used). A malformed or
+// impossible text is refused, the current position stays as it was, and the reason (a static
+// text) goes to *reason when reason is not null.
+bool SetupFen(const char *fen, const char **reason) {
+  refusal = nullptr;
+  bool ok = ReadFen(fen);
+  if (reason) *reason = refusal;
+  return ok;
+}
+
+// Reads and checks every field of the text; installs the position when all is well.
+static bool ReadFen(const char *fen) {
+  int start[6], end[6];
+  int nrFields = SplitFields(fen, start, end, 6);
+  if (nrFields < 4 || nrFields > 6) return Refuse("not four to six fields", fen);
+  for (int f = 4; f < nrFields; f++)
+    if (!IsCounter(fen, start[f], end[f])) return Refuse("move counter", fen);
   int cells[9][9] = {};  // [file][rank], 0 empty
-  const char *p = fen;
+  const char *p = fen + start[0];
   if (!ReadPlacement(p, cells, fen)) return false;
-  while (*p == ' ') p++;
+  if (p != fen + end[0]) return Refuse("more than eight ranks", fen);
   int side;
-  if (*p == 'w') side = WHITE;
-  else if (*p == 'b') side = BLACK;
+  p = fen + start[1];
+  if (end[1] - start[1] == 1 && *p == 'w') side = WHITE;
+  else if (end[1] - start[1] == 1 && *p == 'b') side = BLACK;
   else return Refuse("side to move", fen);
-  p++;
-  while (*p == ' ') p++;
+  if (IsKingAttacked(cells, side)) return Refuse("the side not to move is in check", fen);
   uint8_t rights;
+  p = fen + start[2];
   if (!ReadCastlingRights(p, cells, &rights, fen)) return false;
-  while (*p == ' ') p++;
+  if (p != fen + end[2]) return Refuse("castling rights", fen);
   Square ep;
+  p = fen + start[3];
   if (!ReadEnPassantSquare(p, cells, side, &ep, fen)) return false;
+  if (p != fen + end[3]) return Refuse("en-passant square", fen);
   InstallPosition(cells, side, rights, ep);
   return true;
 }

@@ -1,5 +1,5 @@
-// Setting up a position from a FEN text, for tests and tools.
+// Setting up a position from a FEN text, checked whole, with the reason of a refusal.
 #pragma once
 
 // operations
-bool SetupFen(const char *fen);
+bool SetupFen(const char *fen, const char **reason = nullptr);

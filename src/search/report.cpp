@@ -1,28 +1,14 @@
-// Output of the search: one thinking line per iteration (plain, whispered to the chess server,
-// or with the mate note of an analysis), and the node, table and generator statistics.
+// The search's output: thinking lines, root moves, messages and the node, table and generator
+// statistics, each handed to the running request's output; the search prints nothing itself.
 #include "search/report.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "board/move_gen.h"
 #include "board/position_values.h"
-#include "search/search.h"
 #include "search/time_control.h"
 #include "tables/transposition.h"
-
-// Prints a line as "%-8s" columns, six to a row; later rows start after 21 blanks, and the last
-// row is filled up to six columns.
-void PrintPath(const PathMove *chain) {
-  if (!chain) return;
-  int count = 0;
-  for (const PathMove *p = chain; p; p = p->next, count++) {
-    if (count > 0 && count % 6 == 0) printf("\n                     ");
-    char text[8];
-    WritePathMoveText(p, text);
-    printf("%-8s", text);
-  }
-  for (int k = (6 - count % 6) % 6; k > 0; k--) printf("        ");
-}
 
 // A search score as the thinking lines show it: centipawns (score * 100 / the pawn value), or for
 // a mate score the protocol's mate form, PROTOCOL_MATE + N for a mate in N moves and
@@ -39,49 +25,57 @@ int ProtocolScore(int score, int pawnValue) {
 }
 
 // The thinking line of iteration `depth` with the given score (in the engine's units) and the
-// line of root move 0.
-void PrintThinkingLine(int depth, int internalScore) {
-  int score = ProtocolScore(internalScore, pieceValue[PAWN | WHITE]);
-  bool mateNote = searchRequest.editedBoard && mateFoundInAnalysis;
-  bool whisper = !mateNote && searchRequest.ics;
-  if (!whisper && !searchRequest.post) return;
-  int centiseconds = (int)((NowSecs() - searchStartSecs) * 100);
-  unsigned long nodes = nodeCount;
-  if (whisper) {
-    printf("tellics whisper kibitz %2d ", depth);
-    printf("tellics whisper kibitz %d ", score);
-    printf("tellics whisper kibitz %d ", centiseconds);
-    printf("tellics whisper kibitz %lu ", nodes);
-  } else {
-    printf("%2d ", depth);
-    printf("%d ", score);
-    printf("%d ", centiseconds);
-    printf("%lu ", nodes);
-  }
-  PrintPath(rootPaths[0]);
-  if (mateNote) printf(" (%s)", "--> Shortest mate found!");
-  printf("\n");
+// line of root move 0, with the time and nodes so far.
+void ReportThinkingLine(int depth, int score, LineBound bound) {
+  const SearchOutput &out = searchRequest.output;
+  if (!out.thinkingLine) return;
+  ThinkingReport line = {depth, score, bound, (int)((NowSecs() - searchStartSecs) * 100), nodeCount, rootPaths[0]};
+  out.thinkingLine(out.context, line);
 }
 
-void PrintNodeLine() {
+// The root move an iteration starts to search, numbered from 1.
+void ReportRootMove(const Move &move, int number, int depth) {
+  const SearchOutput &out = searchRequest.output;
+  if (out.rootMove) out.rootMove(out.context, move, number, depth);
+}
+
+// Formats a message line (without its line end) and hands it to the output.
+void SearchMessage(const char *format, ...) {
+  const SearchOutput &out = searchRequest.output;
+  if (!out.message) return;
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  out.message(out.context, text);
+}
+
+// The output's stop test: true when the search must end at once; false without a test.
+bool IsSearchStopAsked() {
+  const SearchOutput &out = searchRequest.output;
+  return out.shouldStop && out.shouldStop(out.context);
+}
+
+void ReportNodeLine() {
   unsigned long nodes = nodeCount;
   unsigned long perSecond = 0;
   if (nodes != 0 && iterationElapsed > 0) perSecond = (uint32_t)(nodes / iterationElapsed);
-  printf("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s\n", nodes, (unsigned long)interiorNodes,
-         (unsigned long)leafNodes, (unsigned long)quiescenceNodes, perSecond);
+  SearchMessage("%lu nodes (int:%lu, leaf:%lu, quies:%lu), %lu n/s", nodes, (unsigned long)interiorNodes,
+                (unsigned long)leafNodes, (unsigned long)quiescenceNodes, perSecond);
 }
 
-void PrintTableLines() {
+void ReportTableLines() {
   unsigned long filled = CountFilledEntries();
   double hitPercent = ttReads ? ttHits * 100.0 / ttReads : 0.0;
-  printf("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes\n", filled, FilledPercent(),
-         (unsigned long)ttReads, (unsigned long)ttHits, hitPercent, (unsigned long)ttWrites);
-  printf("%lu collisions, %lu expected\n", (unsigned long)ttCollisions,
-         (unsigned long)ExpectedCollisions((uint32_t)(filled + ttCollisions)));
+  SearchMessage("%lu filled (%5.2f%%), %lu reads, %lu hits (%5.2f%%) %lu writes", filled, FilledPercent(),
+                (unsigned long)ttReads, (unsigned long)ttHits, hitPercent, (unsigned long)ttWrites);
+  SearchMessage("%lu collisions, %lu expected", (unsigned long)ttCollisions,
+                (unsigned long)ExpectedCollisions((uint32_t)(filled + ttCollisions)));
 }
 
-void PrintGeneratorLine() {
+void ReportGeneratorLine() {
   double average = generatorCalls ? (double)movesGenerated / generatorCalls : 0.0;
-  printf("%lu moves in %lu times (%5.2f)\n", (unsigned long)movesGenerated, (unsigned long)generatorCalls,
-         average);
+  SearchMessage("%lu moves in %lu times (%5.2f)", (unsigned long)movesGenerated, (unsigned long)generatorCalls,
+                average);
 }

@@ -1,16 +1,17 @@
-// Thinking lines during a search and the statistics lines after it.
+// What the search tells its output: thinking lines, messages and the statistics lines after it,
+// each handed to the request's output, and the score form the protocols show.
 #pragma once
 
 // includes
-#include "search/path.h"
+#include "search/search.h"
 
 // constants
 constexpr int PROTOCOL_MATE = 100000;  // a thinking line's score for a mate: +N mates in N moves
 
 // operations
 int ProtocolScore(int score, int pawnValue);
-void PrintThinkingLine(int depth, int score);
-void PrintPath(const PathMove *chain);
-void PrintNodeLine();
-void PrintTableLines();
-void PrintGeneratorLine();
+void ReportThinkingLine(int depth, int score, LineBound bound);
+void ReportRootMove(const Move &move, int number, int depth);
+void ReportNodeLine();
+void ReportTableLines();
+void ReportGeneratorLine();

@@ -2,8 +2,6 @@
 // another over the root moves with an aspiration window, and hands out the best move.
 #include "search/search.h"
 
-#include <cstdio>
-
 #include "board/move_gen.h"
 #include "eval/eval.h"
 #include "search/report.h"
@@ -44,7 +42,7 @@ void ResetSearchCounters() {
 void PollClockAndInput() {
   pollCountdown = POLL_INTERVAL;
   if (IsHardLimitPassed(searchRequest.hardLimitMs)) stopSearch = 1;
-  if (searchRequest.watchInput && IsStopAsked()) stopSearch = 1;
+  if (IsSearchStopAsked()) stopSearch = 1;
 }
 
 // A search to a fixed depth with nothing else asked for: no thinking lines, no time limit.
@@ -76,6 +74,20 @@ static void MoveToFront(int i) {
   rootPaths[0] = head;
 }
 
+// Leaves only the request's search moves in the root list, in their order there; a list that
+// names no legal move leaves every move.
+static void KeepSearchMoves(const SearchRequest &request) {
+  if (request.nrSearchMoves <= 0) return;
+  int kept = 0;
+  for (int i = 0; i < rootMoves.count; i++)
+    for (int j = 0; j < request.nrSearchMoves; j++)
+      if (IsSameMove(rootMoves.moves[i], request.searchMoves[j])) {
+        rootMoves.moves[kept++] = rootMoves.moves[i];
+        break;
+      }
+  if (kept > 0) rootMoves.count = kept;
+}
+
 // Puts the table's move for the root first when it passes the sanity test and is in the list.
 static void ProbeRoot() {
   ProbeResult r;
@@ -104,18 +116,18 @@ static void EndOfSearch(int d, Move &best, int16_t score) {
   ReleaseMoveList(rootMoves);
   // Step 2. Nodes really visited.
   nodeCount -= creditedNodes;
-  if (showHashStats) PrintNodeLine();
+  if (showHashStats) ReportNodeLine();
   // Step 3. The root result goes into the table.
   if (transpo) {
     int draft = d - 1;
     if (draft > 31) draft = 31;
     StoreTable(draft, BOUND_EXACT, score, best, nodeCount + creditedNodes, RootDistance());
   }
-  if (showHashStats && transpo) PrintTableLines();
+  if (showHashStats && transpo) ReportTableLines();
   // A comment line for the interface, which reads lines starting "Error" as refusals of its
   // last move.
-  if (illegalTtMoves) printf("# Error (illegal moves): %d\n", (int)illegalTtMoves);
-  if (showHashStats) PrintGeneratorLine();
+  if (illegalTtMoves) SearchMessage("# Error (illegal moves): %d", (int)illegalTtMoves);
+  if (showHashStats) ReportGeneratorLine();
 }
 
 // The first root move in the aspiration window around the last score (the full window at
@@ -130,17 +142,17 @@ static int16_t SearchFirstRootMove(int d, int16_t score) {
   int16_t v = (int16_t)-AlphaBeta((int8_t)(d - 1), (int16_t)-beta, (int16_t)-alpha, line);
   if (stopSearch) {
     if (d == 1) score = 0;
-    PrintThinkingLine(d, score);
+    ReportThinkingLine(d, score, LINE_EXACT);
   } else if (alpha < v && v < beta) {
     score = v;
-    PrintThinkingLine(d, score);
+    ReportThinkingLine(d, score, LINE_EXACT);
   } else {
-    PrintThinkingLine(d, v);
+    ReportThinkingLine(d, v, v >= beta ? LINE_LOWER : LINE_UPPER);
     if (v >= beta)
       score = (int16_t)-AlphaBeta((int8_t)(d - 1), -INFINITE_SCORE, (int16_t)-v, line);
     else
       score = (int16_t)-AlphaBeta((int8_t)(d - 1), (int16_t)-v, INFINITE_SCORE, line);
-    if (!stopSearch) PrintThinkingLine(d, score);  // the score the window failed to hold
+    if (!stopSearch) ReportThinkingLine(d, score, LINE_EXACT);  // the score the window failed to hold
   }
   return score;
 }
@@ -155,7 +167,7 @@ static int16_t SearchLaterRootMove(int d, int i, int16_t score) {
     if (!stopSearch) {
       score = w;
       MoveToFront(i);
-      PrintThinkingLine(d, score);  // the iteration's new best move, before it ends
+      ReportThinkingLine(d, score, LINE_EXACT);  // the iteration's new best move, before it ends
     }
   }
   return score;
@@ -169,12 +181,13 @@ static bool RunIteration(int d, int16_t &score) {
   if (NodeBudgetTest()) return false;
   // Step 2. Time.
   if (IsBudgetSpent(searchRequest.budgetMs) || IsHardLimitPassed(searchRequest.hardLimitMs) ||
-      (searchRequest.analysis && searchRequest.watchInput && IsStopAsked())) {
+      (searchRequest.analysis && IsSearchStopAsked())) {
     stopSearch = 1;
     return false;
   }
   // Step 3. Every root move.
   for (int i = 0; i < rootMoves.count; i++) {
+    ReportRootMove(rootMoves.moves[i], i + 1, d);
     MakeMove(rootMoves.moves[i]);
     score = i == 0 ? SearchFirstRootMove(d, score) : SearchLaterRootMove(d, i, score);
     UnmakeMove();
@@ -183,7 +196,7 @@ static bool RunIteration(int d, int16_t &score) {
       if (searchRequest.analysis) {
         mateFoundInAnalysis = 1;
       } else {
-        printf("--> Shortest mate found, stop searching\n");
+        SearchMessage("--> Shortest mate found, stop searching");
         stopSearch = 1;
         break;
       }
@@ -194,7 +207,7 @@ static bool RunIteration(int d, int16_t &score) {
   AddHistory(rootMoves.moves[0], d < 16 ? d : 16);  // 2^d in 32 bits cut to 16: 0 from 16 on
   // Steps 6 to 8.
   if (!searchRequest.analysis && score <= -MATE_BOUND) {
-    printf("--> Best value loses, stop searching\n");
+    SearchMessage("--> Best value loses, stop searching");
     return false;
   }
   return !stopSearch;
@@ -230,22 +243,23 @@ SearchOutcome SearchBestMove(const SearchRequest &request, Move &best, int16_t &
   }
   startPly = gamePly;
   if (gamePly > MAX_START_PLY) {
-    printf("Warning: startPly too big!\n");
+    SearchMessage("Warning: startPly too big!");
     startPly = MAX_START_PLY;
   }
   AgeTable(startPly);
   int limit = request.depth > MAX_DEPTH ? MAX_DEPTH : request.depth;
   if (transpo) {
     if (!timeStamp) ClearOldEntries();
-    if (showHashStats) printf("[%lu positions remaining in transposition table]\n", (unsigned long)CountFilledEntries());
+    if (showHashStats) SearchMessage("[%lu positions remaining in transposition table]", (unsigned long)CountFilledEntries());
   }
   ClearHistory();
   PrepareEvalTables();
   if (const char *fault = PositionFault()) {
-    printf("Error (illegal position): %s\n", fault);
+    SearchMessage("Error (illegal position): %s", fault);
     return SEARCH_ILLEGAL_POSITION;
   }
   GenerateMoves(rootMoves);
+  KeepSearchMoves(request);
   if (rootMoves.count == 0) return IsAttacked(kingSquare[sideToMove], sideToMove ^ 1) ? SEARCH_MATED : SEARCH_STALEMATE;
   SortRootMoves(rootMoves.moves, rootMoves.count);
   if (transpo) ProbeRoot();

@@ -15,6 +15,31 @@ constexpr int MAX_START_PLY = 455;
 constexpr uint32_t NO_NODE_LIMIT = 0xFFFFFFFFu;
 
 // types
+// How a thinking line's score stands to the true score of its line.
+enum LineBound { LINE_EXACT, LINE_LOWER, LINE_UPPER };
+
+// One thinking line of a running search: iteration, score and the best root move's line.
+struct ThinkingReport {
+  int depth;
+  int score;              // in the engine's units, from the side to move
+  LineBound bound;        // a bound when the aspiration window failed
+  int centiseconds;       // since the search started
+  uint32_t nodes;         // credited subtree sizes included
+  const PathMove *path;   // the best root move and its line, valid during the call
+};
+
+// The search's way out, the protocol's side of it: a thinking line whenever one is due, a
+// message line (text without its line end), the root move the iteration starts on (its number
+// from 1), and the stop test asked every few thousand nodes (and in analysis before every
+// iteration): true ends the search at once. Any of them may be null.
+struct SearchOutput {
+  void (*thinkingLine)(void *context, const ThinkingReport &line);
+  void (*message)(void *context, const char *text);
+  void (*rootMove)(void *context, const Move &move, int number, int depth);
+  bool (*shouldStop)(void *context);
+  void *context;
+};
+
 // Everything a search depends on besides the position, the table and the settings.
 struct SearchRequest {
   int8_t depth;       // iterations at most; 0 runs only the quiescence search of the position
@@ -25,8 +50,10 @@ struct SearchRequest {
   bool ics;           // whisper thinking lines to the chess server
   bool editedBoard;   // the position was set up in edit mode: analysis marks a mate it finds
   bool moveNow;       // stop after the first root move
-  bool watchInput;    // the search asks IsStopAsked whether it must end
   int8_t firstDepth;  // iteration to start at (an analysis cut short resumes); 0 starts at 1
+  const Move *searchMoves;  // only these root moves are searched, when nrSearchMoves > 0
+  int nrSearchMoves;
+  SearchOutput output;
 };
 
 // How a search ended.
@@ -67,7 +94,5 @@ bool IsDrawn();
 void SetSearchPlyLimit();
 void ResetSearchCounters();
 SearchRequest DepthOnlyRequest(int depth);
-// The stop test of a search that watches the input, asked every few thousand nodes (and in
-// analysis before every iteration): true when the search must end at once. The program that runs the search
-// defines it; the engine's shell reads its commands there.
-bool IsStopAsked();
+bool IsSearchStopAsked();
+void SearchMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));

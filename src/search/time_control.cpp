@@ -101,6 +101,20 @@ int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, in
   return (int32_t)Clamp(limit, 1, DEPTH_ONLY_BUDGET_MS);
 }
 
+// The limits of a move on a clock of clockMs (the interface's margin already taken off) with
+// an increment and the moves to the next control (0 for the rest of the game, planned as 30):
+// the hard limit as HardLimitFor gives it (three shares where the clock comes back at the
+// control, two where it does not), and a budget of half a share with three quarters of the
+// increment, never above the hard limit. At 10 s + 0.1 s: a budget of 204 ms, a limit of 766.
+void SetClockLimits(int64_t clockMs, int64_t incrementMs, int32_t movesToGo, int32_t *budgetMs, int32_t *limitMs) {
+  clockMs = Clamp(clockMs, 1, (int64_t)1 << 40);
+  incrementMs = Clamp(incrementMs, 0, (int64_t)1 << 30);
+  int32_t moves = movesToGo > 0 ? movesToGo : 30;
+  *limitMs = HardLimitFor(clockMs, moves, incrementMs, movesToGo > 0 ? 3 : 2);
+  int64_t budget = (clockMs / moves + incrementMs * 3 / 4) / 2;
+  *budgetMs = (int32_t)Clamp(budget, 1, *limitMs);
+}
+
 // The budget of a "time" command: the own clock, the lead over the opponent and the moves
 // still to come in the control, scaled by the adjustment (which grows by 10 each time the
 // command finds the move count exactly at the control). The hard limit comes from the same

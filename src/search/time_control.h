@@ -34,6 +34,7 @@ void SetLevel(int64_t moves, int64_t incrementMs);
 void SetLevelMoves(int32_t moves);
 void SetBudgetFromClock(int64_t centiseconds, int32_t moveCount);
 int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, int shares);
+void SetClockLimits(int64_t clockMs, int64_t incrementMs, int32_t movesToGo, int32_t *budgetMs, int32_t *limitMs);
 void SetOpponentClock(int64_t centiseconds);
 bool IsBudgetSpent(int32_t budgetMs);
 bool IsHardLimitPassed(int32_t limitMs);

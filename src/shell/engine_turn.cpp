@@ -13,6 +13,7 @@
 #include "shell/opening_book.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
+#include "shell/xboard_output.h"
 #include "tables/book.h"
 
 // The endgame begins once a side's material, its king's value included, is at most this.
@@ -47,7 +48,7 @@ SearchRequest ShellSearchRequest(int depth) {
   r.ics = icsMode != 0;
   r.editedBoard = boardEdited != 0;
   r.moveNow = moveNowFlag != 0;
-  r.watchInput = true;
+  r.output = XboardSearchOutput(true);
   moveNowFlag = 0;
   StartStopTest();
   return r;
@@ -111,9 +112,9 @@ void EndWithoutMove(SearchOutcome outcome) {
   if (outcome != SEARCH_MOVE && outcome != SEARCH_NO_DEPTH) SetEngineMode(BLACK, 1);
 }
 
-// Plays one engine move, or ends the game by resigning or claiming a draw.
-TurnResult EngineTurn() {
-  // Step 1. Endgame notice, once per process.
+// The classic evaluation's endgame phase begins, with its notice, once a side's material is
+// low enough; it lasts for the rest of the process.
+void NoteEndgame() {
   if (!endgameFlag && (materialSum[WHITE] <= ENDGAME_MATERIAL || materialSum[BLACK] <= ENDGAME_MATERIAL)) {
     printf("%s", underscoreRule);
     printf("\n[morVala] endgame reached\n");
@@ -121,6 +122,12 @@ TurnResult EngineTurn() {
     printf("%s", underscoreRule);
     endgameFlag = 1;
   }
+}
+
+// Plays one engine move, or ends the game by resigning or claiming a draw.
+TurnResult EngineTurn() {
+  // Step 1. Endgame notice, once per process.
+  NoteEndgame();
   if (gamePly >= MAX_PLAYED_PLY) {  // the game record is full: no further move can be kept
     printf("Error (game too long): no move after ply %d\n", gamePly);
     SetEngineMode(engineSide, 1);

@@ -1,5 +1,8 @@
-// Process entry: built-in settings, streams, interrupt, table-size switch, banner, the command
-// loop, the exit counters.
+// Process entry: built-in settings, streams, interrupt, table-size switch, the protocol the
+// first command chooses, then its loop: UCI, or the banner, the xboard loop and the exit
+// counters.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "board/board.h"
@@ -8,6 +11,7 @@
 #include "search/path.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "shell/uci.h"
 
 int main(int argc, char **argv) {
   ResetSettings();
@@ -16,7 +20,13 @@ int main(int argc, char **argv) {
   setvbuf(stdin, nullptr, _IONBF, 0);
   InstallInterruptHandler();
   HandleArguments(argc, argv);
-  PrintBanner();
+  // A person (a terminal, or input that does not come at once) gets the banner before typing;
+  // an interface that starts with "uci" gets none, and one that starts with anything else gets
+  // it before the answer to its first line.
+  bool bannerFirst = isatty(0) || !IsInputComing(BANNER_WAIT_MS);
+  if (bannerFirst) PrintBanner();
+  if (IsFirstCommandUci()) return UciLoop();
+  if (!bannerFirst) PrintBanner();
   CommandLoop();
   printf("Allocated move lists: %d\n", moveListsAllocated);
   printf("Allocated path moves: %d\n", pathMovesAllocated);

@@ -12,10 +12,15 @@ constexpr int MAX_INPUT_LINE = 65536;                 // characters of a command
 constexpr int INPUT_LINE_SIZE = MAX_INPUT_LINE + 2;    // a line with its line end and a NUL
 constexpr int INPUT_WORD_SIZE = 256;                   // a word taken from a line, with its NUL
 constexpr int QUEUED_INPUT_SIZE = 2 * INPUT_LINE_SIZE; // bytes of input read while a search ran
+constexpr int BANNER_WAIT_MS = 500;                   // the first line may take this long before the banner
 extern const char *const engineVersion;
 
 // types
 enum TurnResult { TURN_CONTINUE, TURN_END_GAME };
+
+// What a front end's stop test makes of a line that came during a search: kept for the
+// command loop or taken out, and whether the search must end.
+enum LineVerdict { LINE_KEEP, LINE_DROP, LINE_KEEP_AND_STOP, LINE_DROP_AND_STOP };
 
 // global state
 extern char inputLine[INPUT_LINE_SIZE];     // the current input line as read
@@ -54,6 +59,7 @@ void WriteCoordinates(const Move &move, char text[6]);
 void KeepHint(const Move &move);
 void PrintHint();
 void EndWithoutMove(SearchOutcome outcome);
+void NoteEndgame();
 TurnResult EngineTurn();
 void PlayInputMove(char *word);
 void EditMode();
@@ -66,3 +72,11 @@ bool IsInputWaiting();
 bool IsLineQueued();
 void ClearInputQueue();
 void StartStopTest();
+bool IsStopAsked();
+bool IsFirstWord(const char *line, int length, const char *word);
+bool ScanWaitingLines(LineVerdict (*judge)(const char *line, int length));
+bool IsInputClosed();
+void WaitForInput();
+void KeepInputLine(const char *line);
+bool IsFirstCommandUci();
+bool IsInputComing(int milliseconds);

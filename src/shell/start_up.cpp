@@ -33,8 +33,9 @@ void InstallInterruptHandler() { signal(SIGINT, InterruptHandler); }
 static const char *const usageText =
     "Usage: morvala [-hash-N] [-h | --help] [-v | --version]\n"
     "\n"
-    "MorVala is a chess engine for the xboard/WinBoard protocol 2. It is meant to run inside a\n"
-    "graphical interface: xboard -fcp morvala, or add it as an engine in pychess.\n"
+    "MorVala is a chess engine for the xboard/WinBoard protocol 2 and for UCI (chosen when the\n"
+    "first command is \"uci\"). It is meant to run inside a graphical interface: xboard -fcp\n"
+    "morvala, cutechess-cli with proto=uci, or add it as an engine in pychess.\n"
     "\n"
     "  -hash-N        a transposition table for N megabytes, N one of 3, 6, 12, 22, 32, 82, 164\n"
     "  -h, --help     print this text and exit\n"

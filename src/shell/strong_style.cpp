@@ -113,7 +113,7 @@ static void ReportIteration(void *context, const StrongReport &report) {
 // commands that end the engine's search.
 static bool InputStopsSearch(void *context) {
   const SearchRequest &request = *((ShellSearchContext *)context)->request;
-  return request.watchInput && IsStopAsked();
+  return request.output.shouldStop && request.output.shouldStop(request.output.context);
 }
 
 // A strong score on the classic scale the game policy reads (resigning, draws): pawns of the
@@ -152,7 +152,7 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, Move &best,
     ClearWorker(*strongWorker);
   }
   ShellSearchContext context = {&request};
-  StrongRequest strong = {ShellStrongLimits(request), {ReportIteration, InputStopsSearch, &context}};
+  StrongRequest strong = {ShellStrongLimits(request), {ReportIteration, InputStopsSearch, &context, nullptr, nullptr}};
   StrongResult result = StrongSearch(strong, strongTable, *strongWorker);
   best = result.best;
   score = (int16_t)ClassicScaleScore(result.score);

@@ -331,6 +331,17 @@ uint32_t CountFilledEntries() {
   return filled;
 }
 
+// The filled share of the table in permille, from its first thousand slots at most: cheap
+// enough for every thinking line.
+int SampledFillPermille() {
+  uint32_t n = twoLevelTable ? allocatedEntries : allocatedEntries / 2;
+  if (n > 1000) n = 1000;
+  if (n == 0) return 0;
+  uint32_t filled = 0;
+  for (uint32_t i = 0; i < n; i++) filled += (transpositionTable[i].lockAndInfo & 3) != 0;
+  return (int)(filled * 1000 / n);
+}
+
 double FilledPercent() {
   uint32_t n = twoLevelTable ? allocatedEntries : allocatedEntries / 2;
   return n ? CountFilledEntries() * 100.0 / n : 0.0;

@@ -69,6 +69,7 @@ bool IsOldEntry(const TtEntry &entry, uint32_t ply);
 void ClearOldEntries();
 uint32_t CountFilledEntries();
 double FilledPercent();
+int SampledFillPermille();
 uint32_t ExpectedCollisions(uint32_t n);
 uint32_t TableEntryCount();
 void ClearTranspositionTable();

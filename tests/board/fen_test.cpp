@@ -54,28 +54,45 @@ TEST(Fen, ValidTextsSetSideRightsAndEnPassantWithTheirKeys) {
 }
 
 TEST(Fen, MalformedTextsAreRefusedAndThePositionStays) {
-  static const char *const bad[] = {
-      "",
-      "rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",    // unknown letter
-      "rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // short rank
-      "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // long rank
-      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",    // digit too large
-      "rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",      // seven ranks
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",  // nine ranks
-      "rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // 17 White pieces
-      "rnbqkbnr/pppppppp/p7/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // 17 Black pieces
-      "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",      // no Black king
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNK w kq - 0 1",      // two White kings
-      "rnbqkbnP/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNR w KQq - 0 1",     // pawn on the last rank
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                 // no side to move
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",    // bad side
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",    // bad castling letter
-      "4k3/8/8/8/8/8/8/4K3 w K - 0 1",                               // right without its rook
-      "4k3/8/8/8/8/8/8/R3K2R w KQk - 0 1",                           // right without the Black rook
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",   // en passant on rank 4
-      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", // en passant of the mover
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq d6 0 1",   // no pawn passed d6
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z6 0 1",   // no such square
+  // Each text with the reason it is refused for.
+  static const struct {
+    const char *fen, *reason;
+  } bad[] = {
+      {"", "not four to six fields"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "not four to six fields"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra", "not four to six fields"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x 1", "move counter"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 99999999999", "move counter"},
+      {"rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "unknown piece letter"},
+      {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "rank of wrong length"},
+      {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "rank too long"},
+      {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "unknown piece letter"},
+      {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "missing rank"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1", "more than eight ranks"},
+      {"rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "more than 16 pieces of one colour"},
+      {"rnbqkbnr/pppppppp/p7/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "more than 16 pieces of one colour"},
+      {"rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", "a side without its king"},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", "a side without its king"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNK w kq - 0 1", "a side with two kings"},
+      {"rnbqkbnP/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNR w KQq - 0 1", "pawn on a back rank"},
+      {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", "pawn on a back rank"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "side to move"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1", "side to move"},
+      {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "the side not to move is in check"},          // rook on the file
+      {"4k3/8/8/1B6/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},         // bishop b5
+      {"4k3/3P4/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},         // pawn d7 strikes e8
+      {"4k3/8/3N4/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},         // knight d6
+      {"8/8/8/8/8/8/4k3/4K3 b - - 0 1", "the side not to move is in check"},           // kings side by side
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1", "castling rights"},
+      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "castling rights"},         // right without its rook
+      {"4k3/8/8/8/8/8/8/R3K2R w KQk - 0 1", "castling rights"},     // right without the Black rook
+      {"4k2r/8/8/8/8/8/8/R2K3R w Kk - 0 1", "castling rights"},     // the White king left e1
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", "en-passant square"},  // rank 4
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", "en-passant square"},  // the mover's
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq d6 0 1", "en-passant square"},  // no pawn passed d6
+      {"4k3/4p3/8/4p3/8/8/8/4K3 w - e6 0 1", "en-passant square"},  // e7 still holds a pawn
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z6 0 1", "en-passant square"},  // no such square
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6x 0 2", "en-passant square"},
   };
   InitBoardForTests();
   SetUpLine("startpos", "e2e4 c7c5 g1f3");
@@ -89,12 +106,15 @@ TEST(Fen, MalformedTextsAreRefusedAndThePositionStays) {
   uint16_t ep = enPassantSquare[ply];
   int32_t material[2] = {materialSum[0], materialSum[1]};
   int count[2] = {nrPieces[0], nrPieces[1]};
-  for (const char *fen : bad) {
+  for (const auto &c : bad) {
+    const char *fen = c.fen;
+    const char *reason = nullptr;
     testing::internal::CaptureStdout();
-    bool accepted = SetupFen(fen);
+    bool accepted = SetupFen(fen, &reason);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(accepted) << fen;
-    EXPECT_FALSE(out.empty()) << fen << ": refused without a message";
+    EXPECT_EQ(reason ? std::string(reason) : "(none)", c.reason) << fen;
+    EXPECT_EQ(out, "") << fen << ": the board tells its caller, it prints nothing";
     EXPECT_EQ(memcmp(cells, board, sizeof cells), 0) << fen;
     EXPECT_EQ(memcmp(lists, pieceList, sizeof lists), 0) << fen;
     EXPECT_EQ(gamePly, ply) << fen;
@@ -108,4 +128,23 @@ TEST(Fen, MalformedTextsAreRefusedAndThePositionStays) {
     EXPECT_EQ(nrPieces[1], count[1]) << fen;
   }
   EXPECT_TRUE(BoardIsConsistent());
+}
+
+// The attack test looks along lines and stops at the first piece: a shielded king, a slider
+// off the king's lines and a check of the side to move itself are all legal.
+TEST(Fen, PositionsWithoutACheckOfTheSideNotToMoveAreAccepted) {
+  static const char *const good[] = {
+      "4k3/4p3/8/8/8/8/8/4R1K1 w - - 0 1",  // the pawn on e7 shields the king from the rook
+      "4k3/8/8/8/8/8/8/B3K3 b - - 0 1",     // the bishop's diagonal misses e8
+      "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1",    // the side to move may be in check
+      "4k3/8/8/8/4n3/8/8/4K3 w - - 0 1",    // a knight four ranks away
+      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+  };
+  InitBoardForTests();
+  for (const char *fen : good) {
+    const char *reason = "(unset)";
+    EXPECT_TRUE(SetupFen(fen, &reason)) << fen << ": " << (reason ? reason : "");
+    EXPECT_EQ(reason, nullptr) << fen;
+    EXPECT_TRUE(BoardIsConsistent()) << fen;
+  }
 }

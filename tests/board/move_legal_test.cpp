@@ -3,6 +3,7 @@
 // each way a move can be missing or a check hidden, and at every node of small trees.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,12 +153,13 @@ TEST(MoveLegal, PositionFaultRefusesMoreThanTwoCheckers) {
        "the side to move is in check by more than two pieces"},
       {"two rooks and a pawn on Black's king", "R3k3/3P4/8/8/8/8/8/4RK2 b - - 0 1",
        "the side to move is in check by more than two pieces"},
-      {"the side not to move in check", "4k3/8/8/8/8/8/8/4RK2 w - - 0 1",
-       "the side not to move is in check"},
+      {"the side not to move in check", "4k3/8/8/8/8/8/8/4RK2 b - - 0 1",
+       "the side not to move is in check"},  // the FEN reader refuses it: the side is swapped below
   };
   InitBoardForTests();
   for (const Case &c : cases) {
     SetUpPosition(c.fen);
+    if (!strcmp(c.what, "the side not to move in check")) sideToMove = WHITE;  // as edit mode may leave it
     const char *fault = PositionFault();
     EXPECT_EQ(fault ? std::string(fault) : "(none)", c.fault ? c.fault : "(none)") << c.what;
   }

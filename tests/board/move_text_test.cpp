@@ -21,7 +21,7 @@ TEST(MoveText, EveryKindOfMove) {
   const char *white = "r3k2r/8/8/3p4/4P3/8/3P2N1/R3K2R w KQkq - 0 1";
   const char *black = "r3k2r/8/8/3p4/4P3/8/3P2N1/R3K2R b KQkq - 0 1";
   const char *enPassant = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
-  const char *promotion = "3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1";
+  const char *promotion = "3r2k1/4P3/8/8/8/8/8/4K3 w - - 0 1";
   const TextCase cases[] = {
       {white, "d2", "d4", 0, WHITE, 0, " d2-d4 "},
       {white, "g2", "f4", 0, WHITE, 0, " g2-f4 "},

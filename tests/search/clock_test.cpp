@@ -9,6 +9,7 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "shell/shell.h"
+#include "shell/xboard_output.h"
 #include "support.h"
 
 TEST(Clock, HardLimitNeverUsesUpTheClock) {
@@ -81,6 +82,7 @@ TEST(Clock, HardLimitEndsTheSearchInsideAnIterationWithALegalMove) {
   InitEngineForTests(16);
   SetUpPosition(fen);
   SearchRequest request = DepthOnlyRequest(4);
+  request.output = XboardSearchOutput(false);
   request.hardLimitMs = 1000000;
   UseFakeClock(0, 1);
   Move move;
@@ -96,6 +98,7 @@ TEST(Clock, HardLimitEndsTheSearchInsideAnIterationWithALegalMove) {
   InitEngineForTests(16);
   SetUpPosition(fen);
   request = DepthOnlyRequest(30);
+  request.output = XboardSearchOutput(false);
   request.post = true;
   request.hardLimitMs = 20;
   UseFakeClock(0, 1);
@@ -141,4 +144,35 @@ TEST(Clock, QuitWhileThinkingEndsTheProcess) {
   ASSERT_TRUE(SendToEngine(engine, "quit\n"));
   EXPECT_EQ(FinishEngine(engine), 0);
   EXPECT_TRUE(Contains(engine.output, "\nmorvala terminating!\n")) << engine.output;
+}
+
+// The limits of a move on a UCI clock: the budget never passes the hard limit, the hard limit
+// never reaches the clock (at most a fifth of it), and a control that is near gives more.
+TEST(Clock, ClockLimitsKeepTheBudgetBelowTheLimitAndTheLimitBelowTheClock) {
+  struct Case {
+    const char *what;
+    int64_t clockMs, incrementMs;
+    int32_t movesToGo, budget, limit;
+  };
+  static const Case cases[] = {
+      {"10 s + 0.1 s", 10000, 100, 0, 204, 766},
+      {"a minute for the game", 60000, 0, 0, 1000, 4000},
+      {"40 moves in 20 s, move 1", 20000, 0, 40, 250, 1500},
+      {"the last move before the control", 3000, 0, 1, 600, 600},
+      {"a clock of 20 ms", 20, 0, 0, 1, 1},
+      {"no clock left", 0, 0, 0, 1, 1},
+      {"a tiny clock with a large increment", 50, 1000, 0, 1, 1},
+      {"a clock beyond any game", (int64_t)1 << 50, 0, 0, DEPTH_ONLY_BUDGET_MS, DEPTH_ONLY_BUDGET_MS},
+  };
+  for (const Case &c : cases) {
+    int32_t budget = -1, limit = -1;
+    SetClockLimits(c.clockMs, c.incrementMs, c.movesToGo, &budget, &limit);
+    EXPECT_EQ(budget, c.budget) << c.what;
+    EXPECT_EQ(limit, c.limit) << c.what;
+    EXPECT_LE(budget, limit) << c.what;
+    EXPECT_GE(budget, 1) << c.what;
+    if (c.clockMs >= 100) {
+      EXPECT_LE(limit, c.clockMs / 5) << c.what;
+    }
+  }
 }

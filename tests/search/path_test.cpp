@@ -20,12 +20,12 @@ struct PathTextCase {
 // Each move is kept as a node and then made; the texts are written at the end, with the mover
 // squares emptied or taken over and the other side to move, and the board must be as it was.
 TEST(PathText, ReadsAsInThePositionOfItsMoveWithItsMark) {
-  const char *fen = "3r1k2/4P3/8/8/8/8/6N1/R3K2R w KQ - 0 1";
+  const char *fen = "3r2k1/4P3/8/8/8/8/6N1/R3K2R w KQ - 0 1";
   const PathTextCase cases[] = {
       {"e7", "d8", KNIGHT, true, ".e7xd8n"},
-      {"f8", "e7", 0, true, ". f8-e7"},
+      {"g8", "g7", 0, true, ". g8-g7"},
       {"g2", "f4", 0, false, " g2-f4 "},
-      {"e7", "f6", 0, false, " e7-f6 "},
+      {"g7", "f6", 0, false, " g7-f6 "},
       {"e1", "g1", 0, true, ".  0-0 "},
       {"f6", "e7", 0, false, " f6-e7 "},
       {"a1", "a7", 0, false, " a1-a7 "},

@@ -15,6 +15,7 @@
 #include "search/path.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/xboard_output.h"
 #include "support.h"
 #include "tables/transposition.h"
 
@@ -153,6 +154,7 @@ TEST(Search, MoveNowAndSpentBudgetPlayTheFirstOrderedRootMove) {
   InitEngineForTests(16);
   SetUpPosition(fen);
   SearchRequest request = DepthOnlyRequest(10);
+  request.output = XboardSearchOutput(false);
   request.post = true;
   request.moveNow = true;
   Move move;
@@ -168,6 +170,7 @@ TEST(Search, MoveNowAndSpentBudgetPlayTheFirstOrderedRootMove) {
   InitEngineForTests(16);
   SetUpPosition(fen);
   request = DepthOnlyRequest(10);
+  request.output = XboardSearchOutput(false);
   request.budgetMs = 0;
   score = 77;
   testing::internal::CaptureStdout();

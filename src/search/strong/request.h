@@ -15,6 +15,7 @@ constexpr int SCORE_NONE = 32002;       // no static evaluation known
 constexpr int MATE_VALUE = 32000;       // mate at the root; a mate at ply p scores MATE_VALUE - p
 constexpr int MATE_SCORE_BOUND = MATE_VALUE - STRONG_MAX_PLY;  // scores beyond it are mates
 constexpr int REPORTED_MATE = 100000;   // mate in N moves is reported as REPORTED_MATE + N
+constexpr int MAX_MULTI_PV = 64;        // best lines a search may be asked for
 
 // types
 // The limits of one search; a zero field sets no limit of its kind.
@@ -27,7 +28,15 @@ struct StrongLimits {
   int movesToGo;         // moves to the next time control; 0 for the rest of the game
   int64_t moveTimeMs;    // exact time for this move
   bool infinite;         // until the stop test says so
+  int mate;              // ends once a mate in this many moves or fewer is found
+  bool ponder;           // no time limit until the ponder-hit test says so, then the clock
+  int multiPv;           // best lines searched and reported, 0 or 1 for one
+  const Move *searchMoves;  // only these root moves are searched, when nrSearchMoves > 0
+  int nrSearchMoves;
 };
+
+// How a reported score stands to the true score of its line.
+enum ReportBound { REPORT_EXACT, REPORT_LOWER, REPORT_UPPER };
 
 // One finished iteration.
 struct StrongReport {
@@ -38,14 +47,20 @@ struct StrongReport {
   uint64_t nodes;
   const Move *pv;        // the principal line, valid during the call
   int pvLength;
+  int multiPv;           // the line's rank among the best lines, from 1
+  ReportBound bound;     // a bound when the aspiration window failed at the root
 };
 
-// The search's outputs: `iterationDone` after every finished iteration, `shouldStop` polled
-// every few thousand nodes (true ends the search). Either may be null.
+// The search's outputs: `iterationDone` after every finished iteration (once per line), and
+// for a window that failed at the root after a while; `shouldStop` polled every few thousand
+// nodes (true ends the search); `rootMove` before each root move (numbered from 1);
+// `ponderHit` polled while the search ponders (true puts it on the clock). Any may be null.
 struct StrongOutput {
   void (*iterationDone)(void *context, const StrongReport &report);
   bool (*shouldStop)(void *context);
   void *context;
+  void (*rootMove)(void *context, const Move &move, int number, int depth);
+  bool (*ponderHit)(void *context);
 };
 
 struct StrongRequest {

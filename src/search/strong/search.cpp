@@ -42,6 +42,7 @@ constexpr int ASPIRATION_DEPTH = 5;               // aspiration windows from thi
 constexpr int ASPIRATION_WINDOW = 18;             //   first half-width
 constexpr int MATE_STOP_MARGIN = 2;               // a mate in p plies ends the search at depth 2p + this
 constexpr uint32_t POLL_NODES = 2048;             // nodes between looks at the clock and stop test
+constexpr int BOUND_REPORT_MS = 2000;             // a failed root window is reported after this long
 
 static int reductions[64][64];  // [depth][move number], filled once
 static bool reductionsBuilt;
@@ -76,9 +77,22 @@ static void Poll(SearchWorker &w) {
   if (--w.pollCountdown) return;
   w.pollCountdown = POLL_NODES;
   const StrongRequest &r = *w.request;
-  if (w.plan.limited && ElapsedMs(w) >= w.plan.hardMs) w.stopped = true;
+  if (w.pondering && r.output.ponderHit && r.output.ponderHit(r.output.context)) w.pondering = false;
+  if (w.plan.limited && !w.pondering && ElapsedMs(w) >= w.plan.hardMs) w.stopped = true;
   if (r.limits.nodes && w.nodes >= r.limits.nodes) w.stopped = true;
   if (r.output.shouldStop && r.output.shouldStop(r.output.context)) w.stopped = true;
+}
+
+// True when the root move is left out: it is not among the request's search moves, or it
+// leads one of the lines already found at this depth.
+static bool IsSkippedAtRoot(const SearchWorker &w, const Move &m) {
+  const StrongLimits &limits = w.request->limits;
+  for (int i = 0; i < w.nrRootSkipped; i++)
+    if (IsSameMove(m, w.rootSkipped[i])) return true;
+  if (limits.nrSearchMoves <= 0) return false;
+  for (int i = 0; i < limits.nrSearchMoves; i++)
+    if (IsSameMove(m, limits.searchMoves[i])) return false;
+  return true;
 }
 
 // The bit numbers of a move's squares, the history tables' indices.
@@ -314,7 +328,9 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   Move triedQuiets[64];
   while (NextMove(picker, m)) {
     if (excluding && IsSameMove(m, s.excluded)) continue;
+    if (rootNode && (w.nrRootSkipped || w.request->limits.nrSearchMoves) && IsSkippedAtRoot(w, m)) continue;
     nrMoves++;
+    if (rootNode && w.request->output.rootMove) w.request->output.rootMove(w.request->output.context, m, nrMoves, depth);
     bool quiet = IsQuiet(m);
     bool check = GivesCheck(m);
     int historyScore = quiet ? QuietScore(historyView, m) : 0;
@@ -407,9 +423,52 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   return best;
 }
 
+// Tells the reporter the root's line: its score, exact or a bound, as the line of rank
+// `multiPv`.
+static void ReportLine(SearchWorker &w, int depth, int score, ReportBound bound, int multiPv) {
+  const StrongOutput &out = w.request->output;
+  if (!out.iterationDone) return;
+  StrongReport report = {depth, w.selDepth, score, ElapsedMs(w), w.nodes, w.rootPv, w.rootPvLength, multiPv, bound};
+  out.iterationDone(out.context, report);
+}
+
+// One of the best lines of a search asked for several, kept from one iteration to the next.
+struct RootLine {
+  Move pv[STRONG_MAX_PLY];
+  int length;
+  int score;   // the line's root score
+  int window;  // the iteration's value: the centre of the line's next aspiration window
+};
+
+// The worker's root line becomes the kept line, with its iteration value.
+static void KeepLine(const SearchWorker &w, RootLine &line, int window) {
+  memcpy(line.pv, w.rootPv, w.rootPvLength * sizeof(Move));
+  line.length = w.rootPvLength;
+  line.score = w.rootScore;
+  line.window = window;
+}
+
+// The kept line becomes the worker's root line, searched first again.
+static void LoadLine(SearchWorker &w, const RootLine &line) {
+  memcpy(w.rootPv, line.pv, line.length * sizeof(Move));
+  w.rootPvLength = line.length;
+  w.rootScore = line.score;
+}
+
+// Orders the first n lines by score, best first; equal scores keep their order.
+static void SortLines(RootLine *lines, int n) {
+  for (int i = 1; i < n; i++)
+    for (int j = i; j > 0 && lines[j].score > lines[j - 1].score; j--) {
+      RootLine t = lines[j];
+      lines[j] = lines[j - 1];
+      lines[j - 1] = t;
+    }
+}
+
 // One iteration at the root in an aspiration window around the last score, widened on the side
-// that fails until the score falls inside.
-static int SearchIteration(SearchWorker &w, int depth, int last) {
+// that fails until the score falls inside. A failed window of a long search is reported as a
+// bound of the first line.
+static int SearchIteration(SearchWorker &w, int depth, int last, int multiPv) {
   int delta = ASPIRATION_WINDOW;
   int alpha = -SCORE_INFINITE, beta = SCORE_INFINITE;
   if (depth >= ASPIRATION_DEPTH && last > -MATE_SCORE_BOUND && last < MATE_SCORE_BOUND) {
@@ -419,6 +478,8 @@ static int SearchIteration(SearchWorker &w, int depth, int last) {
   for (;;) {
     int v = Search(w, depth, alpha, beta, 0, false);
     if (w.stopped) return v;
+    if ((v <= alpha || v >= beta) && multiPv == 1 && w.request->output.iterationDone && ElapsedMs(w) >= BOUND_REPORT_MS)
+      ReportLine(w, depth, v, v <= alpha ? REPORT_UPPER : REPORT_LOWER, 1);
     if (v <= alpha) {
       beta = (alpha + beta) / 2;
       alpha = v - delta > -SCORE_INFINITE ? v - delta : -SCORE_INFINITE;
@@ -454,6 +515,8 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
   w.rootScore = 0;
   w.startMs = NowMs();
   w.plan = PlanTime(request.limits);
+  w.pondering = request.limits.ponder;
+  w.nrRootSkipped = 0;
   for (auto &side : w.history)
     for (auto &from : side)
       for (int16_t &h : from) h = (int16_t)(h / 2);
@@ -465,40 +528,76 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
   for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = s.excluded = NONE;
   int maxDepth = request.limits.depth > 0 && request.limits.depth < STRONG_MAX_DEPTH ? request.limits.depth : STRONG_MAX_DEPTH;
   StrongResult result = {NONE, NONE, 0, 0, 0};
-  // Step 2. A first move at once, in case the search ends before an iteration does.
+  // Step 2. A first move at once, in case the search ends before an iteration does, and the
+  // lines asked for: one per root move searched at most.
   MoveList list;
   GenerateMoves(list);
   if (list.count == 0) return result;
-  result.best = list.moves[0];
+  int nrSearched = 0;
+  for (int i = 0; i < list.count; i++)
+    if (!IsSkippedAtRoot(w, list.moves[i]) && nrSearched++ == 0) result.best = list.moves[i];
   ReleaseMoveList(list);
-  // Step 3. The iterations, each reported; the soft budget decides whether another starts.
+  if (nrSearched == 0) return result;  // the search moves name no legal move
+  int nrLines = request.limits.multiPv > 1 ? request.limits.multiPv : 1;
+  if (nrLines > MAX_MULTI_PV) nrLines = MAX_MULTI_PV;
+  if (nrLines > nrSearched) nrLines = nrSearched;
+  RootLine lines[MAX_MULTI_PV];  // used with more than one line only
+  for (int k = 0; k < nrLines; k++) lines[k].length = lines[k].score = lines[k].window = 0;
+  // Step 3. The iterations, each line reported; the soft budget decides whether another starts.
   SearchTrend trend = {0, 0, 0};
   int score = 0;
   Move lastBest = NONE;
   for (int depth = 1; depth <= maxDepth; depth++) {
     w.rootDepth = depth;
-    int v = SearchIteration(w, depth, score);
-    if (w.stopped && depth > 1) break;
-    if (w.rootPvLength == 0) break;
+    // Each line in turn, without the first moves of the lines before it; a line cut short
+    // ends the iteration.
+    int v = 0, done = 0;
+    for (int k = 0; k < nrLines; k++) {
+      w.nrRootSkipped = k;
+      if (nrLines > 1) LoadLine(w, lines[k]);
+      v = SearchIteration(w, depth, nrLines > 1 ? lines[k].window : score, k + 1);
+      if (w.stopped && (depth > 1 || k > 0)) break;
+      if (w.rootPvLength == 0) break;
+      if (nrLines > 1) KeepLine(w, lines[k], v);
+      w.rootSkipped[k] = w.rootPv[0];
+      done++;
+      if (w.stopped) break;
+    }
+    w.nrRootSkipped = 0;
+    if (nrLines > 1 && done > 0) {
+      SortLines(lines, done);
+      for (int k = 0; k < done; k++) w.rootSkipped[k] = lines[k].pv[0];
+      LoadLine(w, lines[0]);
+      v = lines[0].window;
+    }
+    if (done == 0) break;
     int previous = score;
     score = v;
     result.depth = depth;
     result.score = w.rootScore;
-    if (request.output.iterationDone) {
-      StrongReport report = {depth, w.selDepth, w.rootScore, ElapsedMs(w), w.nodes, w.rootPv, w.rootPvLength};
-      request.output.iterationDone(request.output.context, report);
+    if (nrLines == 1) {
+      ReportLine(w, depth, w.rootScore, REPORT_EXACT, 1);
+    } else {
+      for (int k = 0; k < done; k++) {
+        LoadLine(w, lines[k]);
+        ReportLine(w, depth, lines[k].score, REPORT_EXACT, k + 1);
+      }
+      LoadLine(w, lines[0]);
     }
-    if (w.stopped) break;
+    if (w.stopped || done < nrLines) break;
     // Step 4. The trend of the best move and the score.
     bool changed = !IsSameMove(w.rootPv[0], lastBest);
     trend.stableIterations = changed ? 0 : trend.stableIterations + 1;
     trend.bestMoveChanges = trend.bestMoveChanges / 2 + (changed && depth > 1 ? 2 : 0);
     trend.scoreDrop = depth > 1 ? previous - score : 0;
     lastBest = w.rootPv[0];
-    if (w.plan.limited && ElapsedMs(w) >= ScaledSoftMs(w.plan, trend)) break;
+    if (w.plan.limited && !w.pondering && ElapsedMs(w) >= ScaledSoftMs(w.plan, trend)) break;
     // A mate found is kept once the depth is well beyond its distance (the reductions may have
     // hidden a shorter one before).
     if (score >= MATE_SCORE_BOUND && 2 * (MATE_VALUE - score) + MATE_STOP_MARGIN <= depth && !request.limits.infinite)
+      break;
+    // The mate asked for ("go mate N"): a mate in N moves or fewer.
+    if (request.limits.mate > 0 && w.rootScore >= MATE_SCORE_BOUND && (MATE_VALUE - w.rootScore + 1) / 2 <= request.limits.mate)
       break;
   }
   // Step 5. The result: the best line's first two moves.

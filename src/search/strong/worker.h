@@ -49,6 +49,9 @@ struct SearchWorker {
   Move rootPv[STRONG_MAX_PLY];      // the best line of the root found so far
   int rootPvLength;
   int rootScore;
+  Move rootSkipped[MAX_MULTI_PV];   // root moves left out (the lines already found at this depth)
+  int nrRootSkipped;
+  bool pondering;                   // the time plan waits for the ponder hit
   PawnTable pawnTable;              // this search's pawn structures, cleared with the worker
 };
 

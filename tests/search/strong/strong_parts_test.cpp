@@ -89,7 +89,7 @@ TEST(StrongParts, GivesCheckAgreesWithTheBoardAfterTheMove) {
 TEST(StrongParts, PackedMovesComeBackWhole) {
   static const char *const fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 b kq - 0 1",
+      "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
       "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
   };
@@ -286,5 +286,49 @@ TEST(StrongParts, TheSearchEndsAtTheHardLimitOnTheTestsClock) {
     EXPECT_GE(r.depth, 1) << c.what;
     EXPECT_LE(used, plan.hardMs + 3) << c.what;
     EXPECT_TRUE(TestWorker().stopped || used >= plan.softMs * 6 / 10) << c.what;
+  }
+}
+
+namespace {
+
+// The ponder hit of a test: it comes once the test's clock reaches `hitAtMs`.
+struct PonderHitAt {
+  int32_t startMs, hitAtMs;
+};
+
+bool IsPonderHitTime(void *context) {
+  const PonderHitAt &hit = *(const PonderHitAt *)context;
+  return NowMs() - hit.startMs >= hit.hitAtMs;
+}
+
+}  // namespace
+
+// A pondering search keeps no time limit until its ponder hit; then it is on the clock, and
+// the time it pondered counts: it ends within the hard limit counted from its start, or at
+// once when the hit came after it.
+TEST(StrongParts, PonderingWaitsForTheHitAndThenCountsTheTimePondered) {
+  StrongLimits limits = {};
+  limits.clock = true;
+  limits.timeLeftMs = 1500;
+  limits.ponder = true;
+  TimePlan plan = PlanTime(limits);
+  ASSERT_TRUE(plan.limited);
+  InitEngineForTests();
+  for (int32_t hitAtMs : {plan.hardMs / 2, plan.hardMs * 3}) {
+    SCOPED_TRACE(hitAtMs);
+    SetUpPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    ClearTestSearch();
+    UseFakeClock(0, 10);  // every reading moves the clock on by 10 ms
+    PonderHitAt hit = {NowMs(), hitAtMs};
+    StrongRequest request = {};
+    request.limits = limits;
+    request.output.ponderHit = IsPonderHitTime;
+    request.output.context = &hit;
+    StrongResult r = StrongSearch(request, TestTable(), TestWorker());
+    int32_t used = NowMs() - hit.startMs;
+    UseWallClock();
+    EXPECT_TRUE(IsLegalMove(r.best));
+    EXPECT_GE(used, hitAtMs) << "the search ended before the ponder hit";
+    EXPECT_LE(used, (hitAtMs > plan.hardMs ? hitAtMs : plan.hardMs) + 100);
   }
 }

@@ -138,7 +138,7 @@ TEST(StrongSearch, ReportsEveryIterationAndStopsWhenAsked) {
   Recorder recorder = {{}, {}, 1000000};
   StrongRequest request = {};
   request.limits.depth = 5;
-  request.output = {RecordIteration, StopAfterPolls, &recorder};
+  request.output = {RecordIteration, StopAfterPolls, &recorder, nullptr, nullptr};
   StrongResult r = StrongSearch(request, TestTable(), TestWorker());
   EXPECT_EQ(recorder.depths, (std::vector<int>{1, 2, 3, 4, 5}));
   for (int n : recorder.pvLengths) EXPECT_GE(n, 1);

@@ -1,0 +1,12 @@
+// The search's output under xboard: thinking lines in xboard's form (plain, whispered to the
+// chess server, or with the mate note of an analysis), message lines as they are, and the
+// shell's stop test on the waiting input.
+#pragma once
+
+// includes
+#include "search/path.h"
+#include "search/search.h"
+
+// operations
+SearchOutput XboardSearchOutput(bool watchInput);
+void PrintPath(const PathMove *chain);
