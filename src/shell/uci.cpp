@@ -20,6 +20,7 @@
 #include "search/ordering.h"
 #include "search/strong/request.h"
 #include "settings/settings.h"
+#include "shell/opening_book.h"
 #include "tables/transposition.h"
 
 static const char *const SETTINGS_FILE = "morvala.ini";
@@ -51,10 +52,11 @@ static char wordText[INPUT_LINE_SIZE];
 static char *words[UCI_MAX_WORDS];
 
 // How the GUI shows an option.
-enum UciOptionKind { UCI_SPIN, UCI_CHECK, UCI_COMBO, UCI_BUTTON };
+enum UciOptionKind { UCI_SPIN, UCI_CHECK, UCI_COMBO, UCI_BUTTON, UCI_STRING };
 
-// One option: its name, kind and range (a combo's choices), where its value lives, and the
-// settings key it hands its value to (null for the front end's own options); `restarts` marks
+// One option: its name, kind and range (a combo's choices), where its value lives (a text
+// option's is the settings key's own text), and the settings key it hands its value to (null
+// for the front end's own options); `restarts` marks
 // an option whose new value needs the engine set up again before the next search.
 struct UciOption {
   const char *name;
@@ -79,6 +81,8 @@ static const UciOption uciOptions[] = {
     {"Ponder", UCI_CHECK, 0, 1, &uciPonder, nullptr, nullptr, false},
     {"MultiPV", UCI_SPIN, 1, MAX_MULTI_PV, &uciMultiPv, nullptr, nullptr, false},
     {"Move Overhead", UCI_SPIN, 0, 5000, &uciMoveOverheadMs, nullptr, nullptr, false},
+    {"OwnBook", UCI_CHECK, 0, 1, &useBook, "use_book", nullptr, false},
+    {"Book File", UCI_STRING, 0, 0, nullptr, "book_file", nullptr, false},
     {"Show statistics", UCI_CHECK, 0, 1, &showHashStats, "show_hash_stats", nullptr, false},
     {"Show material", UCI_CHECK, 0, 1, &showMaterialDif, "show_material_dif", nullptr, false},
     {"Castling incentive", UCI_SPIN, -16000, 16000, &castlingIncentiveValue, "castling_incentive", nullptr, true},
@@ -100,6 +104,7 @@ constexpr int NR_UCI_OPTIONS = sizeof uciOptions / sizeof uciOptions[0];
 // the settings file is read again.
 static int32_t chosenValue[NR_UCI_OPTIONS];
 static bool isChosen[NR_UCI_OPTIONS];
+static char chosenBookFile[MAX_VALUE_LENGTH + 1];  // Book File's text, when isChosen
 
 static void ReadNotices(bool show);
 static int SplitWords(const char *line);
@@ -252,10 +257,15 @@ static void ApplySettingOption(int i, int32_t value) {
     uciKeepMethod = value;
     return;
   }
+  if (option.kind == UCI_STRING) {
+    SetBookFileName(chosenBookFile);
+    return;
+  }
   char text[16];
   snprintf(text, sizeof text, "%d", (int)value);
   ApplyKey(option.key, text);
   *option.value = value;  // a switch's 0 counts too
+  if (option.value == &useBook) ApplyBookSettings();
 }
 
 // The engine set up again for a game: the settings file, the options the GUI chose over it,
@@ -269,6 +279,7 @@ static void StartUciGame(bool showSettings) {
   for (int i = 0; i < NR_UCI_OPTIONS; i++)
     if (isChosen[i]) ApplySettingOption(i, chosenValue[i]);
   KeepMethodFromSettings();
+  ApplyBookSettings();
   strongPlay = uciStrongStyle;  // Style decides under UCI, not the file
   hashSizeUnset = 0;
   requestedTtBits = uciStrongStyle ? MIN_UCI_TABLE_BITS : TableBitsForMemory(uciHashMb);
@@ -313,6 +324,9 @@ static void SendOptions() {
       case UCI_BUTTON:
         UciSend("option name %s type button", option.name);
         break;
+      case UCI_STRING:  // the book file in force, "<empty>" for none
+        UciSend("option name %s type string default %s", option.name, *BookFileInForce() ? BookFileInForce() : "<empty>");
+        break;
     }
   }
   UciSend("uciok");
@@ -344,6 +358,7 @@ static bool ReadOptionValue(const UciOption &option, const char *text, int32_t *
         }
       return false;
     case UCI_BUTTON:
+    case UCI_STRING:
       return true;
   }
   return false;
@@ -387,6 +402,10 @@ static void SetOptionCommand(int nrWords) {
     PrepareUciStrongState(true);
     UciSend("info string the tables are cleared");
     return;
+  }
+  if (option.kind == UCI_STRING) {  // "<empty>" or no text: the default book
+    bool none = !strcasecmp(value, "<empty>") || !strcmp(value, DefaultBookFile());
+    snprintf(chosenBookFile, sizeof chosenBookFile, "%s", none ? "" : value);
   }
   if (option.key || option.value == &uciKeepMethod) {
     chosenValue[found] = v;

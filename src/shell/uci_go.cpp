@@ -16,6 +16,7 @@
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/uci.h"
+#include "tables/book.h"
 #include "tables/transposition.h"
 
 constexpr int CURRMOVE_AFTER_MS = 3000;   // "currmove" lines start this long into a search
@@ -341,6 +342,13 @@ static void SearchStrong(Move &best, Move &ponder) {
   ponder = result.ponder;
 }
 
+// Whether this "go" may take a book move: a move of the game (on a clock, a move time or no
+// limit at all), not an analysis (infinite, a depth, nodes, a mate or search moves) nor a ponder
+// search.
+static bool IsBookTurn() {
+  return !go.infinite && !go.ponder && !go.depth && !go.nodes && !go.mate && !go.nrSearchMoves;
+}
+
 // "go": the limits, the search of the style in use, the wait that "infinite" and "ponder" ask
 // for, and "bestmove M [ponder P]" ("bestmove (none)" without a legal move).
 void UciGo(char **words, int nrWords) {
@@ -353,6 +361,8 @@ void UciGo(char **words, int nrWords) {
   if (HasNoLegalMove()) {
     bool mated = IsAttacked(kingSquare[sideToMove], sideToMove ^ 1);
     UciSend("info depth 0 score %s", mated ? "mate 0" : "cp 0");
+  } else if (IsBookTurn() && ChooseBookMove(best)) {
+    UciSend("info string book move");
   } else if (uciStrongStyle) {
     SearchStrong(best, ponder);
   } else {

@@ -263,3 +263,41 @@ TEST(BookPlay, TheFrontEndsSwitchAndFileOpenAndCloseTheBook) {
   SetOwnBook(false);
   ResetSettings();
 }
+
+TEST(BookPlay, UciOwnBookAndBookFileChooseTheBookForMovesOfTheGame) {
+  // Under UCI the book answers a "go" of the game (clock, move time or none) with its move and
+  // an info string, never an analysis or a ponder search; OwnBook and Book File, or the settings
+  // file's keys, choose it, the options over the file.
+  std::string book = OpeningBook();
+  const std::string bookOption = "setoption name Book File value " + book + "\n";
+  struct Case {
+    const char *what;
+    std::string ini, lines;
+    bool fromBook;
+    const char *move;  // the book's move where fromBook
+  };
+  const Case cases[] = {
+      {"clock", "", bookOption + "position startpos\ngo wtime 5000 btime 5000\n", true, "e2e4"},
+      {"move time, second move", "", bookOption + "position startpos moves e2e4 e7e5\ngo movetime 50\n", true, "g1f3"},
+      {"OwnBook off", "", bookOption + "setoption name OwnBook value false\nposition startpos\ngo movetime 50\n", false, ""},
+      {"depth", "", bookOption + "position startpos\ngo depth 1\n", false, ""},
+      {"infinite", "", bookOption + "position startpos\ngo infinite\nstop\n", false, ""},
+      {"search moves", "", bookOption + "position startpos\ngo movetime 50 searchmoves e2e4\n", false, ""},
+      {"settings file", "* book_file " + book + "\n", "position startpos\ngo movetime 50\n", true, "e2e4"},
+      {"use_book 0", "* book_file " + book + "\n* use_book 0\n", "position startpos\ngo movetime 50\n", false, ""},
+      {"OwnBook over use_book 0", "* book_file " + book + "\n* use_book 0\n",
+       "setoption name OwnBook value true\nucinewgame\nposition startpos\ngo movetime 50\n", true, "e2e4"},
+      {"no book: <empty> and no default", "* book_file " + book + "\n",
+       "setoption name Book File value <empty>\nposition startpos\ngo movetime 50\n", false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out = RunEngineWithSettings("uci\n" + c.lines + "isready\nquit\n", c.ini);
+    std::vector<std::string> best = LinesStartingWith(out, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << out;
+    EXPECT_EQ(Contains(out, "info string book move"), c.fromBook) << out;
+    if (c.fromBook) EXPECT_EQ(best[0], std::string("bestmove ") + c.move) << out;
+    else EXPECT_GT(CountLinesStartingWith(out, "info depth "), 0) << out;
+    EXPECT_FALSE(Contains(out, "Error")) << out;
+  }
+}
