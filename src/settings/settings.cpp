@@ -28,6 +28,7 @@ int32_t showMaterialDif;
 int32_t requestedTtBits;
 int32_t hashSizeUnset;
 int32_t strongPlay;
+int32_t strongThreads;
 
 // The built-in value of every setting.
 struct BuiltInValue {
@@ -67,6 +68,7 @@ static const BuiltInValue builtInValues[] = {
     {&requestedTtBits, 0},
     {&hashSizeUnset, 1},
     {&strongPlay, 0},
+    {&strongThreads, 1},
 };
 
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
@@ -203,6 +205,8 @@ static const SettingKey settingKeys[] = {
     {"use_insuf_draw", KEY_SWITCH, &useInsufDraw, "\n[morvala] using insuf-drw selected\n"},
     {.key = "strong_play", .rule = KEY_VALUE, .target = &strongPlay, .line = "\n[morvala] strong style selected\n",
      .low = 0, .high = 1},
+    {.key = "strong_threads", .rule = KEY_VALUE, .target = &strongThreads,
+     .line = "\n[morvala] strong style threads = %d\n", .low = 1, .high = MAX_THREADS_SETTING},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == NR_KNOWN_KEYS);
 

@@ -12,6 +12,8 @@
 #include "board/move_gen.h"
 #include "search/strong/search.h"
 #include "search/strong/threads.h"
+#include "settings/settings.h"
+#include "shell/strong_style.h"
 #include "strong_test_support.h"
 #include "support.h"
 
@@ -171,4 +173,23 @@ TEST(StrongThreads, OneThreadSearchesExactlyAsThePlainSearch) {
     EXPECT_TRUE(IsSameMove(one.best, plain.best));
     EXPECT_EQ(one.depth, plain.depth);
   }
+}
+
+TEST(StrongThreads, TheInterfacesCountHoldsOverTheSettingsFile) {
+  InitEngineForTests();
+  EXPECT_EQ(StrongThreadCount(), 1);
+  testing::internal::CaptureStdout();
+  ApplyKey("strong_threads", "3");
+  EXPECT_EQ(StrongThreadCount(), 3);
+  ApplyKey("strong_threads", "500");
+  EXPECT_EQ(StrongThreadCount(), MAX_SEARCH_THREADS);
+  SetStrongThreads(5);
+  ApplyKey("strong_threads", "2");  // a new game reads the file again: the interface's 5 holds
+  EXPECT_EQ(StrongThreadCount(), 5);
+  SetStrongThreads(0);
+  EXPECT_EQ(StrongThreadCount(), 1);
+  SetStrongThreads(1000);
+  EXPECT_EQ(StrongThreadCount(), MAX_SEARCH_THREADS);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(Contains(out, "\n[morvala] strong style threads = 3\n")) << out;
 }
