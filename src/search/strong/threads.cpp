@@ -74,8 +74,7 @@ static void RunHelper(SearchThread *t) {
 // Searches the position on the board with `nrThreads` threads (at most MAX_SEARCH_THREADS), the
 // caller's among them, and `workers[i]` as the worker of thread i. Thread 0, the caller's,
 // searches under the request itself (its limits, its reporter, its stop test) and its move is
-// the result; the helpers search the same root with no limit but the depth and end as soon as
-// it ends. The result's nodes are those of all threads. One thread is exactly StrongSearch.
+// the result; the helpers search the same root without limits and end as soon as it ends. The result's nodes are those of all threads. One thread is exactly StrongSearch.
 StrongResult StrongSearchOnThreads(const StrongRequest &request, StrongTable &table, SearchWorker *const workers[],
                                    int nrThreads) {
   if (nrThreads > MAX_SEARCH_THREADS) nrThreads = MAX_SEARCH_THREADS;
@@ -91,7 +90,8 @@ StrongResult StrongSearchOnThreads(const StrongRequest &request, StrongTable &ta
   s->stop.store(false);
   s->nrThreads = nrThreads;
   // Step 2. Each thread's request: the main one the caller's with the totals over all threads,
-  // the helpers only the depth and the stop flag.
+  // the helpers no limit but the stop flag (not even the depth: a helper that ran out of
+  // iterations would sit idle while the main search finishes its last one).
   for (int i = 0; i < nrThreads; i++) {
     SearchThread &t = s->threads[i];
     t.shared = s;
@@ -100,7 +100,6 @@ StrongResult StrongSearchOnThreads(const StrongRequest &request, StrongTable &ta
     t.worker->nodes = 0;
     t.nodes.store(0);
     t.request = StrongRequest{};
-    t.request.limits.depth = request.limits.depth;
     t.request.limits.infinite = true;
     t.request.output = {nullptr, HelperShouldStop, &t};
   }
