@@ -1,8 +1,9 @@
 // morvala-bench [DEPTH]: searches a fixed list of positions to a fixed depth with fixed keys
 // and the default table size, each from an empty table, and prints the best move, score and
 // nodes of each, then the node total (the search's signature), the speed and the time.
-// morvala-bench --strong [DEPTH]: the same for the strong style, each position from an empty
-// table of STRONG_BENCH_MEGABYTES and fresh history.
+// morvala-bench --strong [DEPTH] [--threads N]: the same for the strong style, each position
+// from an empty table of STRONG_BENCH_MEGABYTES and fresh history, on N threads (default 1; more
+// than one searches differently from run to run, so its total is no signature).
 // morvala-bench --epd FILE [--time S] [--depth D] [--strong]: searches every position of a test
 // suite that has a best move (bm) or a move to avoid (am) and says which ones the search (of the
 // strong style with --strong) solved.
@@ -23,6 +24,7 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/strong/search.h"
+#include "search/strong/threads.h"
 #include "search/time_control.h"
 #include "shell/shell.h"
 #include "settings/settings.h"
@@ -65,7 +67,7 @@ static const Piece sanTypes[] = {KNIGHT, BISHOP, ROOK, QUEEN, KING};
 static void ToConsole();
 static void ToNowhere();
 static int RunBench(int depth);
-static int RunStrongBench(int depth);
+static int RunStrongBench(int depth, int nrThreads);
 static Piece SanType(char c);
 static char SanLetter(Piece type);
 static bool ReadSanParts(const char *text, SanParts &parts);
@@ -155,10 +157,12 @@ static StrongTable strongTable;
 static SearchWorker strongWorker;
 static bool suiteStrong;  // the suite is searched by the strong style
 
-// The fixed positions searched by the strong style to `depth`, with the node total.
-static int RunStrongBench(int depth) {
+// The fixed positions searched by the strong style to `depth` on `nrThreads` threads, with the
+// node total.
+static int RunStrongBench(int depth, int nrThreads) {
   StrongTable &table = strongTable;
-  SearchWorker &worker = strongWorker;
+  SearchWorker *workers[MAX_SEARCH_THREADS] = {&strongWorker};
+  for (int i = 1; i < nrThreads; i++) workers[i] = new SearchWorker;
   if (!ResizeStrongTable(table, STRONG_BENCH_MEGABYTES)) {
     printf("no memory for the table\n");
     return 1;
@@ -174,11 +178,11 @@ static int RunStrongBench(int depth) {
       return 1;
     }
     ClearStrongTable(table);
-    ClearWorker(worker);
+    for (int i = 0; i < nrThreads; i++) ClearWorker(*workers[i]);
     StrongRequest request = {};
     request.limits.depth = depth;
     SetTextView(sideToMove, false);
-    StrongResult result = StrongSearch(request, table, worker);
+    StrongResult result = StrongSearchOnThreads(request, table, workers, nrThreads);
     char text[8];
     WriteMoveText(result.best, text);
     printf("%-14s best %s score %6d nodes %10llu\n", p.name, text, ReportedScore(result.score),
@@ -189,7 +193,25 @@ static int RunStrongBench(int depth) {
   printf("Nodes searched: %llu\n", (unsigned long long)total);
   printf("Nodes/second: %.0f\n", elapsed > 0 ? total / elapsed : 0.0);
   printf("Elapsed: %.3f s\n", elapsed);
+  for (int i = 1; i < nrThreads; i++) delete workers[i];
   return 0;
+}
+
+// Reads the arguments after --strong outside the suite mode: a depth and "--threads N", in any
+// order; false when they are not usable.
+static bool ReadStrongArguments(int argc, char **argv, int *depth, int *nrThreads) {
+  for (int i = 2; i < argc; i++) {
+    char *end;
+    if (!strcmp(argv[i], "--threads")) {
+      if (i + 1 >= argc) return false;
+      long n = strtol(argv[++i], &end, 10);
+      if (*end || n < 1 || n > MAX_SEARCH_THREADS) return false;
+      *nrThreads = (int)n;
+    } else {
+      *depth = atoi(argv[i]);
+    }
+  }
+  return true;
 }
 
 // The piece type of a SAN piece letter, or 0 for any other character.
@@ -552,12 +574,18 @@ int main(int argc, char **argv) {
     if (!strcmp(argv[i], "--epd")) suite = true;
   const char *fileName = nullptr;
   int depth = argc > 1 ? atoi(argv[1]) : 7;
-  if (strong && !suite) depth = argc > 2 ? atoi(argv[2]) : STRONG_BENCH_DEPTH;
+  int nrThreads = 1;
+  bool usable = true;
+  if (strong && !suite) {
+    depth = STRONG_BENCH_DEPTH;
+    usable = ReadStrongArguments(argc, argv, &depth, &nrThreads);
+  }
   if (depth < 1 || depth > 80) depth = strong ? STRONG_BENCH_DEPTH : 7;
   int32_t milliseconds = 0;
-  if (suite && !ReadSuiteArguments(argc, argv, &fileName, &depth, &milliseconds)) {
+  if (suite) usable = ReadSuiteArguments(argc, argv, &fileName, &depth, &milliseconds);
+  if (!usable) {
     fprintf(stderr, "usage: morvala-bench [DEPTH]\n"
-                    "       morvala-bench --strong [DEPTH]\n"
+                    "       morvala-bench --strong [DEPTH] [--threads N]\n"
                     "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH] [--strong]\n");
     return 2;
   }
@@ -567,6 +595,6 @@ int main(int argc, char **argv) {
   ResetSettings();
   InitialiseGame(0, nullptr);
   ToConsole();
-  if (strong && !suite) return RunStrongBench(depth);
+  if (strong && !suite) return RunStrongBench(depth, nrThreads);
   return suite ? RunSuite(fileName, depth, milliseconds) : RunBench(depth);
 }

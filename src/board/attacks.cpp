@@ -10,10 +10,10 @@
 static constexpr int16_t pinPassSteps[8] = {17, 16, 15, -16, -15, 1, -17, -1};
 static constexpr LineOrder pinPassOrder(pinPassSteps);
 
-uint64_t pinnedBits;
+thread_local constinit uint64_t pinnedBits;
 
-static Square pinnedSquares[8];  // squares the last pin pass gave a direction
-static int nrPinned;
+static thread_local Square pinnedSquares[8];  // squares the last pin pass gave a direction
+static thread_local int nrPinned;
 
 // Fills pinDirection for the pieces of the side to move and the checkers of its king, the
 // sliders first. Only an enemy slider on a line of its kind through the king can pin or check,

@@ -8,7 +8,7 @@
 #include "board/board.h"
 
 // global state
-extern uint64_t pinnedBits;  // the squares the last pin pass gave a direction
+extern thread_local constinit uint64_t pinnedBits;  // the squares the last pin pass gave a direction
 
 // operations
 void ComputePinsAndChecks();

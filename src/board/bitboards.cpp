@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-uint64_t pieceBits[128];
-uint64_t colourBits[2];
+thread_local constinit uint64_t pieceBits[128];
+thread_local constinit uint64_t colourBits[2];
 uint64_t squareBit[SQUARE_TABLE];
 Square bitSquare[64];
 uint64_t lineBits[SQUARE_TABLE][LINE_SLOTS];

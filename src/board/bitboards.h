@@ -18,8 +18,8 @@ constexpr uint64_t FILE_A_BITS = 0x0101010101010101ull;
 constexpr uint64_t FILE_H_BITS = FILE_A_BITS << 7;
 
 // global state
-extern uint64_t pieceBits[128];                       // by piece code (only the twelve pieces used)
-extern uint64_t colourBits[2];
+extern thread_local constinit uint64_t pieceBits[128];                    // by piece code (only the twelve pieces used)
+extern thread_local constinit uint64_t colourBits[2];
 extern uint64_t squareBit[SQUARE_TABLE];              // 0 for cells off the board
 extern Square bitSquare[64];
 extern uint64_t lineBits[SQUARE_TABLE][LINE_SLOTS];   // squares beyond a square in one direction

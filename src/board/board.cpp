@@ -5,31 +5,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/bitboards.h"
 #include "board/position_values.h"
 
-uint8_t board[BOARD_CELLS];
-PieceEntry pieceList[2][MAX_PIECES];
-uint8_t nrPieces[2];
-uint8_t pieceListIndex[SQUARE_TABLE];
-Square kingSquare[2];
-uint8_t sideToMove;
-int32_t materialSum[2];
-uint16_t pieceSquareSum[2];
-uint16_t gamePly;
-uint16_t movesRecorded;
-Square lastMoveTo;
+thread_local constinit uint8_t board[BOARD_CELLS];
+thread_local constinit PieceEntry pieceList[2][MAX_PIECES];
+thread_local constinit uint8_t nrPieces[2];
+thread_local constinit uint8_t pieceListIndex[SQUARE_TABLE];
+thread_local constinit Square kingSquare[2];
+thread_local constinit uint8_t sideToMove;
+thread_local constinit int32_t materialSum[2];
+thread_local constinit uint16_t pieceSquareSum[2];
+thread_local constinit uint16_t gamePly;
+thread_local constinit uint16_t movesRecorded;
+thread_local constinit Square lastMoveTo;
 
-uint8_t castlingRights[MAX_GAME_PLY];
-uint16_t enPassantSquare[MAX_GAME_PLY];
-HashKey hashKeyHistory[MAX_GAME_PLY];
-uint16_t lastIrreversiblePly[MAX_GAME_PLY];
-Move movesPlayed[MAX_GAME_PLY];
-char moveTexts[MAX_GAME_PLY][8];
+thread_local constinit uint8_t castlingRights[MAX_GAME_PLY];
+thread_local constinit uint16_t enPassantSquare[MAX_GAME_PLY];
+thread_local constinit HashKey hashKeyHistory[MAX_GAME_PLY];
+thread_local constinit uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+thread_local constinit Move movesPlayed[MAX_GAME_PLY];
+thread_local constinit char moveTexts[MAX_GAME_PLY][8];
 
-int16_t pinDirection[SQUARE_TABLE];
-Checker checkers[2];
-uint8_t nrCheckers;
+thread_local constinit int16_t pinDirection[SQUARE_TABLE];
+thread_local constinit Checker checkers[2];
+thread_local constinit uint8_t nrCheckers;
 
 const int16_t knightSteps[8] = {33, 31, -31, -33, 18, -14, 14, -18};
 const int16_t diagonalSteps[4] = {17, 15, -15, -17};
@@ -214,4 +215,49 @@ bool BoardIsConsistent() {
     if (material != materialSum[c]) return false;
   }
   return true;
+}
+
+// Copies the calling thread's position, game history included, into `record`.
+void SavePosition(PositionRecord &r) {
+  memcpy(r.cells, board, sizeof board);
+  memcpy(r.pieceList, pieceList, sizeof pieceList);
+  memcpy(r.nrPieces, nrPieces, sizeof nrPieces);
+  memcpy(r.pieceListIndex, pieceListIndex, sizeof pieceListIndex);
+  memcpy(r.kingSquare, kingSquare, sizeof kingSquare);
+  r.sideToMove = sideToMove;
+  memcpy(r.materialSum, materialSum, sizeof materialSum);
+  memcpy(r.pieceSquareSum, pieceSquareSum, sizeof pieceSquareSum);
+  r.gamePly = gamePly;
+  r.movesRecorded = movesRecorded;
+  r.lastMoveTo = lastMoveTo;
+  memcpy(r.pieceBits, pieceBits, sizeof pieceBits);
+  memcpy(r.colourBits, colourBits, sizeof colourBits);
+  memcpy(r.castlingRights, castlingRights, sizeof castlingRights);
+  memcpy(r.enPassantSquare, enPassantSquare, sizeof enPassantSquare);
+  memcpy(r.hashKeyHistory, hashKeyHistory, sizeof hashKeyHistory);
+  memcpy(r.lastIrreversiblePly, lastIrreversiblePly, sizeof lastIrreversiblePly);
+  memcpy(r.movesPlayed, movesPlayed, sizeof movesPlayed);
+}
+
+// Makes a saved position the calling thread's own, with the pins and checks of its side to move.
+void LoadPosition(const PositionRecord &r) {
+  memcpy(board, r.cells, sizeof board);
+  memcpy(pieceList, r.pieceList, sizeof pieceList);
+  memcpy(nrPieces, r.nrPieces, sizeof nrPieces);
+  memcpy(pieceListIndex, r.pieceListIndex, sizeof pieceListIndex);
+  memcpy(kingSquare, r.kingSquare, sizeof kingSquare);
+  sideToMove = r.sideToMove;
+  memcpy(materialSum, r.materialSum, sizeof materialSum);
+  memcpy(pieceSquareSum, r.pieceSquareSum, sizeof pieceSquareSum);
+  gamePly = r.gamePly;
+  movesRecorded = r.movesRecorded;
+  lastMoveTo = r.lastMoveTo;
+  memcpy(pieceBits, r.pieceBits, sizeof pieceBits);
+  memcpy(colourBits, r.colourBits, sizeof colourBits);
+  memcpy(castlingRights, r.castlingRights, sizeof castlingRights);
+  memcpy(enPassantSquare, r.enPassantSquare, sizeof enPassantSquare);
+  memcpy(hashKeyHistory, r.hashKeyHistory, sizeof hashKeyHistory);
+  memcpy(lastIrreversiblePly, r.lastIrreversiblePly, sizeof lastIrreversiblePly);
+  memcpy(movesPlayed, r.movesPlayed, sizeof movesPlayed);
+  ComputePinsAndChecks();
 }

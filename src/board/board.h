@@ -102,29 +102,55 @@ struct Checker {
   int16_t step;  // from the king towards a checking slider; 0 for a knight or pawn
 };
 
+// The whole position of a thread with its game history (moves, keys, rights and the fifty-move
+// count of every ply so far, for the repetition test), as one thread saves it and another loads
+// it. The move texts stay behind: only the thread that plays the game reads them.
+struct PositionRecord {
+  uint8_t cells[BOARD_CELLS];
+  PieceEntry pieceList[2][MAX_PIECES];
+  uint8_t nrPieces[2];
+  uint8_t pieceListIndex[SQUARE_TABLE];
+  Square kingSquare[2];
+  uint8_t sideToMove;
+  int32_t materialSum[2];
+  uint16_t pieceSquareSum[2];
+  uint16_t gamePly;
+  uint16_t movesRecorded;
+  Square lastMoveTo;
+  uint64_t pieceBits[128];
+  uint64_t colourBits[2];
+  uint8_t castlingRights[MAX_GAME_PLY];
+  uint16_t enPassantSquare[MAX_GAME_PLY];
+  HashKey hashKeyHistory[MAX_GAME_PLY];
+  uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+  Move movesPlayed[MAX_GAME_PLY];
+};
+
 // global state
-extern uint8_t board[BOARD_CELLS];                    // cell contents
-extern PieceEntry pieceList[2][MAX_PIECES];           // per colour, entries 0..nrPieces-1
-extern uint8_t nrPieces[2];
-extern uint8_t pieceListIndex[SQUARE_TABLE];          // list position of the piece on a square
-extern Square kingSquare[2];                          // 0 until a king is placed
-extern uint8_t sideToMove;                            // 1 White, 0 Black
-extern int32_t materialSum[2];                        // material values, king included
-extern uint16_t pieceSquareSum[2];                    // piece-square values, wrapping
-extern uint16_t gamePly;                              // plies since the start or set-up position
-extern uint16_t movesRecorded;                        // plies holding a recorded move and text
-extern Square lastMoveTo;                             // destination of the last move made
+// The position below is each thread's own (thread_local): the shell, the tools and the classic
+// search use the main thread's, and every strong search thread loads a copy of it.
+extern thread_local constinit uint8_t board[BOARD_CELLS];            // cell contents
+extern thread_local constinit PieceEntry pieceList[2][MAX_PIECES];   // per colour, entries 0..nrPieces-1
+extern thread_local constinit uint8_t nrPieces[2];
+extern thread_local constinit uint8_t pieceListIndex[SQUARE_TABLE];  // list position of the piece on a square
+extern thread_local constinit Square kingSquare[2];                  // 0 until a king is placed
+extern thread_local constinit uint8_t sideToMove;                    // 1 White, 0 Black
+extern thread_local constinit int32_t materialSum[2];                // material values, king included
+extern thread_local constinit uint16_t pieceSquareSum[2];            // piece-square values, wrapping
+extern thread_local constinit uint16_t gamePly;                      // plies since the start or set-up position
+extern thread_local constinit uint16_t movesRecorded;                // plies holding a recorded move and text
+extern thread_local constinit Square lastMoveTo;                     // destination of the last move made
 
-extern uint8_t castlingRights[MAX_GAME_PLY];
-extern uint16_t enPassantSquare[MAX_GAME_PLY];
-extern HashKey hashKeyHistory[MAX_GAME_PLY];
-extern uint16_t lastIrreversiblePly[MAX_GAME_PLY];
-extern Move movesPlayed[MAX_GAME_PLY];
-extern char moveTexts[MAX_GAME_PLY][8];
+extern thread_local constinit uint8_t castlingRights[MAX_GAME_PLY];
+extern thread_local constinit uint16_t enPassantSquare[MAX_GAME_PLY];
+extern thread_local constinit HashKey hashKeyHistory[MAX_GAME_PLY];
+extern thread_local constinit uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+extern thread_local constinit Move movesPlayed[MAX_GAME_PLY];
+extern thread_local constinit char moveTexts[MAX_GAME_PLY][8];
 
-extern int16_t pinDirection[SQUARE_TABLE];            // step from the own king to a pinned piece
-extern Checker checkers[2];
-extern uint8_t nrCheckers;                            // may exceed 2 in set-up positions
+extern thread_local constinit int16_t pinDirection[SQUARE_TABLE];    // step from the own king to a pinned piece
+extern thread_local constinit Checker checkers[2];
+extern thread_local constinit uint8_t nrCheckers;                    // may exceed 2 in set-up positions
 
 extern const int16_t knightSteps[8];
 extern const int16_t diagonalSteps[4];
@@ -163,4 +189,6 @@ void BuildPackingTables();
 bool PlacePiece(Piece piece, Square square);
 void SetupStartPosition();
 bool BoardStructureIsConsistent();
+void SavePosition(PositionRecord &record);
+void LoadPosition(const PositionRecord &record);
 bool BoardIsConsistent();

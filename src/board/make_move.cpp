@@ -199,7 +199,7 @@ void MakeMove(const Move &m) {
 // back by stepping the ply back.
 void UnmakeMove() {
   int L = gamePly;
-  const Move &m = movesPlayed[L - 1];
+  const Move m = movesPlayed[L - 1];  // a copy: the stores below need not be checked against it
   gamePly = (uint16_t)(L - 1);
   lastMoveTo = L - 1 == 0 ? 0 : movesPlayed[L - 2].to;
   int s = sideToMove ^ 1;

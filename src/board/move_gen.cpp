@@ -12,8 +12,8 @@
 #include "board/move_list.h"
 #include "board/move_rules.h"
 
-uint32_t movesGenerated;
-uint32_t generatorCalls;
+thread_local constinit uint32_t movesGenerated;
+thread_local constinit uint32_t generatorCalls;
 
 // The eight line directions in the order a slider's moves are generated (diagonals first).
 static constexpr int16_t generationSteps[8] = {17, 15, -15, -17, 16, -16, 1, -1};

@@ -12,8 +12,8 @@
 #include "board/move_list.h"
 
 // global state
-extern uint32_t movesGenerated;  // moves produced by the full generator
-extern uint32_t generatorCalls;  // calls of the full generator
+extern thread_local constinit uint32_t movesGenerated;  // moves produced by the full generator
+extern thread_local constinit uint32_t generatorCalls;  // calls of the full generator
 
 // operations
 void ResetGeneratorCounters();

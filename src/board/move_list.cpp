@@ -6,7 +6,7 @@
 
 #include "board/fatal.h"
 
-uint16_t moveListsAllocated;
+thread_local constinit uint16_t moveListsAllocated;
 
 // Move arrays come from a free list of blocks that each hold the largest possible list, so a
 // generator writes straight into the array it hands out and a release is a push.
@@ -14,7 +14,7 @@ struct MoveBlock {
   Move moves[MAX_MOVES];
   MoveBlock *next;
 };
-static MoveBlock *freeBlocks;
+static thread_local MoveBlock *freeBlocks;  // each thread has its own
 
 static void ReturnBlock(Move *moves);
 
@@ -59,4 +59,13 @@ void ReleaseMoveList(MoveList &list) {
   }
   list.moves = nullptr;
   list.count = 0;
+}
+
+// Gives the calling thread's free blocks back to the heap; a search thread calls it before it
+// ends, with all its lists released.
+void FreeMoveBlocks() {
+  while (MoveBlock *block = freeBlocks) {
+    freeBlocks = block->next;
+    free(block);
+  }
 }

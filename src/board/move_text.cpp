@@ -63,7 +63,7 @@ struct TextSource {
   uint8_t mover;
   uint8_t context;  // bit 0 own move, bit 1 force mode, bit 2 the engine's colour
 };
-static TextSource textSources[MAX_GAME_PLY];
+static thread_local TextSource textSources[MAX_GAME_PLY];
 
 // Keeps what the text of a move about to be made at `ply` would show, in the position before it.
 void RecordMoveText(int ply, const Move &move) {

@@ -30,6 +30,7 @@ int32_t hashSizeUnset;
 int32_t strongPlay;
 int32_t useBook;
 char bookFile[MAX_VALUE_LENGTH + 1];
+int32_t strongThreads;
 
 // The built-in value of every setting.
 struct BuiltInValue {
@@ -70,6 +71,7 @@ static const BuiltInValue builtInValues[] = {
     {&hashSizeUnset, 1},
     {&strongPlay, 0},
     {&useBook, 1},
+    {&strongThreads, 1},
 };
 
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
@@ -213,6 +215,8 @@ static const SettingKey settingKeys[] = {
      .low = 0, .high = 1},
     {.key = "book_file", .rule = KEY_TEXT, .target = nullptr, .line = "\n[morvala] book file = %s\n",
      .text = bookFile},
+    {.key = "strong_threads", .rule = KEY_VALUE, .target = &strongThreads,
+     .line = "\n[morvala] strong style threads = %d\n", .low = 1, .high = MAX_THREADS_SETTING},
 };
 static_assert(sizeof settingKeys / sizeof settingKeys[0] == NR_KNOWN_KEYS);
 

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 // constants
-constexpr int NR_KNOWN_KEYS = 31;  // the rows of the key table in settings.cpp
+constexpr int NR_KNOWN_KEYS = 32;  // the rows of the key table in settings.cpp
 constexpr int MAX_KEY_LENGTH = 119;
 constexpr int MAX_VALUE_LENGTH = 3999;
+constexpr int MAX_THREADS_SETTING = 64;  // the most threads strong_threads gives the strong search
 
 // global state
 extern int32_t bookthinker;           // "white"/"black" keep their plain meaning
@@ -30,6 +31,7 @@ extern int32_t hashSizeUnset;         // no switch or setting has chosen the siz
 extern int32_t strongPlay;            // 1: the strong style finds the moves, 0: the classic one
 extern int32_t useBook;               // 1: book moves are played where the book has them
 extern char bookFile[MAX_VALUE_LENGTH + 1];  // the book file chosen; "" for the default book
+extern int32_t strongThreads;         // threads of the strong style's search, 1 .. MAX_THREADS_SETTING
 
 // operations
 void ResetSettings();

@@ -101,6 +101,7 @@ static void PrintFeatures() {
   printf("feature memory=1\n");
   printf("feature name=1\n");
   printf("feature analyze=1\n");
+  printf("feature smp=1\n");
   ReadSettingsInForce();
   PrintOptionFeatures();
   printf("feature done=1\n");
@@ -203,6 +204,12 @@ static void VariantCommand() {
 static void MemoryCommand() {
   int n;
   if (hashSizeUnset && ReadNumber("memory %d", &n)) requestedTtBits = TableBitsForMemory(n);
+}
+
+// "cores N": the threads the strong style may search on.
+static void CoresCommand() {
+  int n;
+  if (ReadNumber("cores %d", &n)) SetStrongThreads(n);
 }
 
 static void IcsCommand() { icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1; }
@@ -337,6 +344,7 @@ static const Command commands[] = {
     {"go", GoCommand},               {"sd", DepthCommand},
     {"protover", PrintFeatures},     {"variant", VariantCommand},
     {"memory", MemoryCommand},       {"ics", IcsCommand},
+    {"cores", CoresCommand},
     {"told", ToldCommand},           {"whispered", IgnoredCommand},
     {"heardkibitz", IgnoredCommand}, {"heardshout", IgnoredCommand},
     {"heardsshout", IgnoredCommand}, {"rating", IgnoredCommand},

@@ -1,6 +1,6 @@
 // The strong style under xboard: its limits from the shell's clock and depth, its thinking
-// lines in the classic format, its stop test on the waiting input, and the table and worker the
-// shell keeps for it.
+// lines in the classic format, its stop test on the waiting input, its thread count, and the
+// table and workers the shell keeps for it.
 #include "shell/strong_style.h"
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "board/move_gen.h"
 #include "board/move_text.h"
 #include "search/strong/search.h"
+#include "search/strong/threads.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -19,10 +20,15 @@
 constexpr int CLASSIC_MATE = 10000;        // the classic scores of a mate, less its distance
 constexpr int CLASSIC_SCORE_BOUND = 9000;  // other scores stay inside
 
-// The strong style's table and search state, made when the style first plays.
+static_assert(MAX_THREADS_SETTING == MAX_SEARCH_THREADS);
+
+// The strong style's table and search state (a worker per thread), made when the style first
+// plays with that many threads, and the thread count the interface chose (0: none chosen, the
+// settings file's count holds).
 static StrongTable strongTable;
 static size_t strongTableMegabytes;
-static SearchWorker *strongWorker;
+static SearchWorker *strongWorkers[MAX_SEARCH_THREADS];
+static int chosenThreads;
 
 // What the reporter and the stop test of one search need.
 struct ShellSearchContext {
@@ -147,18 +153,21 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, Move &best,
   }
   if (HasNoLegalMove()) return IsAttacked(kingSquare[sideToMove], sideToMove ^ 1) ? SEARCH_MATED : SEARCH_STALEMATE;
   PrepareStrongTable();
-  if (!strongWorker) {
-    strongWorker = new SearchWorker;
-    ClearWorker(*strongWorker);
+  int threads = StrongThreadCount();
+  for (int i = 0; i < threads; i++) {
+    if (strongWorkers[i]) continue;
+    strongWorkers[i] = new SearchWorker;
+    ClearWorker(*strongWorkers[i]);
   }
   ShellSearchContext context = {&request};
   StrongRequest strong = {ShellStrongLimits(request), {ReportIteration, InputStopsSearch, &context, nullptr, nullptr}};
-  StrongResult result = StrongSearch(strong, strongTable, *strongWorker);
+  StrongResult result = StrongSearchOnThreads(strong, strongTable, strongWorkers, threads);
   best = result.best;
   score = (int16_t)ClassicScaleScore(result.score);
   expectedReply = result.ponder;
-  stopSearch = strongWorker->stopped ? 1 : 0;
-  lastSearchDepth = strongWorker->stopped ? 1 : 0;  // an analysis cut short starts again from the first iteration
+  bool stopped = strongWorkers[0]->stopped;
+  stopSearch = stopped ? 1 : 0;
+  lastSearchDepth = stopped ? 1 : 0;  // an analysis cut short starts again from the first iteration
   nodeCount = (uint32_t)result.nodes;
   return SEARCH_MOVE;
 }
@@ -168,3 +177,13 @@ SearchOutcome SearchInStyle(const SearchRequest &request, Move &best, int16_t &s
   if (!strongPlay) return SearchBestMove(request, best, score);
   return StrongStyleSearch(request, best, score);
 }
+
+// Sets the strong style's thread count for the rest of the process (xboard's "cores", a UCI
+// Threads option), held within 1 and MAX_SEARCH_THREADS; it holds over the settings file's
+// strong_threads. The classic style always searches on one thread.
+void SetStrongThreads(int count) {
+  chosenThreads = count < 1 ? 1 : count > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : count;
+}
+
+// The threads the strong style's next search runs on.
+int StrongThreadCount() { return chosenThreads ? chosenThreads : strongThreads; }

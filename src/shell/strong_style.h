@@ -15,3 +15,5 @@ bool SetStyleOption(const char *text, size_t nameLength, size_t length);
 StrongLimits ShellStrongLimits(const SearchRequest &request);
 void PrintStrongThinkingLine(const StrongReport &report, bool whisper);
 int ClassicScaleScore(int score);
+void SetStrongThreads(int count);
+int StrongThreadCount();

@@ -81,6 +81,7 @@ static const UciOption uciOptions[] = {
     {"Ponder", UCI_CHECK, 0, 1, &uciPonder, nullptr, nullptr, false},
     {"MultiPV", UCI_SPIN, 1, MAX_MULTI_PV, &uciMultiPv, nullptr, nullptr, false},
     {"Move Overhead", UCI_SPIN, 0, 5000, &uciMoveOverheadMs, nullptr, nullptr, false},
+    {"Threads", UCI_SPIN, 1, MAX_THREADS_SETTING, &strongThreads, "strong_threads", nullptr, false},
     {"OwnBook", UCI_CHECK, 0, 1, &useBook, "use_book", nullptr, false},
     {"Book File", UCI_STRING, 0, 0, nullptr, "book_file", nullptr, false},
     {"Show statistics", UCI_CHECK, 0, 1, &showHashStats, "show_hash_stats", nullptr, false},

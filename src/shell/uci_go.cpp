@@ -13,8 +13,10 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strong/search.h"
+#include "search/strong/threads.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
+#include "shell/strong_style.h"
 #include "shell/uci.h"
 #include "tables/book.h"
 #include "tables/transposition.h"
@@ -50,7 +52,7 @@ static bool classicSearching;
 // The strong style's table and search state under UCI.
 static StrongTable uciTable;
 static size_t uciTableMegabytes;
-static SearchWorker *uciWorker;
+static SearchWorker *uciWorkers[MAX_SEARCH_THREADS];  // one per thread, made when first needed
 
 static bool ReadGoNumber(char **words, int nrWords, int &i, int64_t low, int64_t high, int64_t *value);
 static void ReadGo(char **words, int nrWords);
@@ -58,7 +60,7 @@ static LineVerdict JudgeLineDuringSearch(const char *line, int length);
 static bool IsStopWanted(void *context);
 static void WriteScore(char *text, size_t size, int reported, bool bound, bool lower);
 
-// The table and worker of the strong style at the size of Hash, cleared when asked; while the
+// The table and the workers (one per thread) of the strong style at the size of Hash, cleared when asked; while the
 // classic style plays, the strong table is given back.
 void PrepareUciStrongState(bool clear) {
   if (!uciStrongStyle) {
@@ -73,13 +75,15 @@ void PrepareUciStrongState(bool clear) {
       ResizeStrongTable(uciTable, 1);
     }
   }
-  if (!uciWorker) {
-    uciWorker = new SearchWorker;
-    clear = true;
+  for (int i = 0; i < StrongThreadCount(); i++) {
+    if (uciWorkers[i]) continue;
+    uciWorkers[i] = new SearchWorker;
+    ClearWorker(*uciWorkers[i]);
   }
   if (clear) {
     ClearStrongTable(uciTable);
-    ClearWorker(*uciWorker);
+    for (SearchWorker *w : uciWorkers)
+      if (w) ClearWorker(*w);
   }
 }
 
@@ -337,7 +341,7 @@ static void SearchStrong(Move &best, Move &ponder) {
     l.movesToGo = go.movesToGo;
   }
   StrongRequest request = {l, {SendStrongLine, IsStopWanted, nullptr, SendRootMove, IsPonderHit}};
-  StrongResult result = StrongSearch(request, uciTable, *uciWorker);
+  StrongResult result = StrongSearchOnThreads(request, uciTable, uciWorkers, StrongThreadCount());
   best = result.best;
   ponder = result.ponder;
 }

@@ -82,6 +82,7 @@ TEST(Protocol, HandshakeFeaturesAndPing) {
                          "feature memory=1\n"
                          "feature name=1\n"
                          "feature analyze=1\n"
+                         "feature smp=1\n"
                          "feature option=\"Resign -check 0\"\n"
                          "feature option=\"Resign score -spin 90 1 999\"\n"
                          "feature option=\"Offer draws -check 0\"\n"
@@ -107,7 +108,7 @@ TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
   EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR", "move ", "tellics"}).size(), 0u) << out;
   EXPECT_EQ(LinesStartingWith(out, "pong"),
             (std::vector<std::string>{"pong 1", "pong 2", "pong 3"}));
-  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 25u) << out;
+  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 26u) << out;
   EXPECT_EQ(AllocatedTableBits(out), (std::vector<int>{19, 19})) << out;
   EXPECT_FALSE(Contains(AfterHandshake(out), "\n> ")) << out;
 }

@@ -59,7 +59,7 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
   // shows the values the options were given meanwhile.
   std::string out = RunEngine("xboard\nprotover 2\nquit\n");
   std::vector<std::string> lines = SplitLines(out);
-  auto at = std::find(lines.begin(), lines.end(), "feature analyze=1");
+  auto at = std::find(lines.begin(), lines.end(), "feature smp=1");
   ASSERT_NE(at, lines.end()) << out;
   std::vector<std::string> expected = builtInOptionLines;
   expected.push_back("feature done=1");

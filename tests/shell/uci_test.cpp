@@ -281,6 +281,26 @@ TEST(Uci, InfiniteAndPonderWaitForStopOrPonderHit) {
     }
 }
 
+// A pondering search without a depth limit searches until "ponderhit" and then ends on its
+// clock, on one thread and on several (where the main thread must hear the ponder hit).
+TEST(Uci, PonderHitPutsThePonderingSearchOnTheClockOnAnyNumberOfThreads) {
+  for (const char *threads : {"1", "3"}) {
+    SCOPED_TRACE(std::string("Threads ") + threads);
+    InteractiveEngine engine;
+    ASSERT_TRUE(StartInteractiveEngine(engine));
+    ASSERT_TRUE(SendToEngine(engine, "uci\nsetoption name Threads value " + std::string(threads) +
+                                         "\nposition startpos moves e2e4\ngo ponder wtime 4000 btime 4000\n"));
+    ASSERT_TRUE(ReadEngineUntil(engine, "info depth 6 ", 0, waitMs)) << engine.output;
+    size_t searched = engine.output.size();
+    EXPECT_FALSE(Contains(engine.output, "bestmove")) << engine.output;
+    ASSERT_TRUE(SendToEngine(engine, "ponderhit\n"));
+    EXPECT_TRUE(ReadEngineUntil(engine, "bestmove ", searched, waitMs)) << engine.output;
+    SendToEngine(engine, "stop\nquit\n");
+    FinishEngine(engine);
+    ExpectOnlyUci(engine.output);
+  }
+}
+
 // During a long search "isready" is answered at once, other lines wait for the search's end
 // and are then handled in order, and "stop" ends it with a move.
 TEST(Uci, IsreadyAndStopDuringASearch) {

@@ -11,6 +11,7 @@
 #include "eval/strong/evaluate.h"
 #include "search/strong/move_picker.h"
 #include "search/strong/see.h"
+#include "search/strong/threads.h"
 #include "search/search.h"
 #include "search/time_control.h"
 
@@ -496,13 +497,25 @@ static int SearchIteration(SearchWorker &w, int depth, int last, int multiPv) {
   }
 }
 
+// Makes ready what every thread of one search reads: the reduction table and the table's new
+// generation. Runs once per search, before its threads start.
+void PrepareStrongSearch(StrongTable &table) {
+  BuildReductions();
+  AgeStrongTable(table);
+}
+
 // Searches the position on the board by iterative deepening and returns the best move found,
 // with the reply it expects; the board is as before afterwards. The position must have a legal
 // move.
 StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, SearchWorker &w) {
+  PrepareStrongSearch(table);
+  w.helperIndex = 0;
+  return SearchFromRoot(request, table, w);
+}
+
+// StrongSearch on a table already prepared for this search (one thread of several).
+StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, SearchWorker &w) {
   // Step 1. The worker's state of this search.
-  BuildReductions();
-  AgeStrongTable(table);
   w.request = &request;
   w.table = &table;
   w.nodes = w.nullMovesTried = 0;
@@ -548,6 +561,7 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
   int score = 0;
   Move lastBest = NONE;
   for (int depth = 1; depth <= maxDepth; depth++) {
+    if (HelperSkipsDepth(w.helperIndex, depth)) continue;
     w.rootDepth = depth;
     // Each line in turn, without the first moves of the lines before it; a line cut short
     // ends the iteration.

@@ -9,3 +9,5 @@
 
 // operations
 StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, SearchWorker &worker);
+void PrepareStrongSearch(StrongTable &table);
+StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, SearchWorker &worker);

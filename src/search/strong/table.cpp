@@ -1,6 +1,8 @@
-// Allocation, probe and store of the strong style's table. Entries are written field by field
-// without locks: a probe that meets a torn entry sees a wrong key or a move that is not legal
-// here, and both are refused, so searches on several threads may share one table.
+// Allocation, probe and store of the strong style's table. Entries are written without locks,
+// the data word and its check one access each: a probe that meets an entry whose check and data
+// come from two different writes decodes a wrong key and passes it by (all but one in 65536 such
+// mixtures, the rate at which two positions share 16 key bits anyway), and a stored move is used
+// only when it is legal here, so searches on several threads may share one table.
 #include "search/strong/table.h"
 
 #include <cstdlib>
@@ -44,6 +46,26 @@ uint64_t PositionKey() {
   const HashKey &k = hashKeyHistory[gamePly];
   return (uint64_t)k.high << 32 | k.low;
 }
+
+// The data word and the check of an entry, each read or written as one access: another thread
+// may write the entry meanwhile.
+static inline uint64_t LoadData(const StrongBucket &b, int i) { return __atomic_load_n(&b.data[i], __ATOMIC_RELAXED); }
+static inline uint16_t LoadCheck(const StrongBucket &b, int i) { return __atomic_load_n(&b.checks[i], __ATOMIC_RELAXED); }
+
+// 16 bits that depend on every bit of a data word (the top of its product with an odd constant).
+static inline uint16_t FoldData(uint64_t data) { return (uint16_t)((data * 0x9E3779B97F4A7C15ull) >> 48); }
+
+// The key bits an entry stands for, from its check and the data word read with it.
+static inline uint16_t EntryKey(const StrongBucket &b, int i, uint64_t data) {
+  return (uint16_t)(LoadCheck(b, i) ^ FoldData(data));
+}
+
+// The fields of a data word (the layout is in table.h).
+static inline uint16_t MoveOf(uint64_t data) { return (uint16_t)data; }
+static inline int16_t ScoreOf(uint64_t data) { return (int16_t)(data >> 16); }
+static inline int16_t EvalOf(uint64_t data) { return (int16_t)(data >> 32); }
+static inline uint8_t DepthOf(uint64_t data) { return (uint8_t)(data >> 48); }
+static inline uint8_t GenBoundOf(uint64_t data) { return (uint8_t)(data >> 56); }
 
 // The bucket of a key: the high half of key * count, so every bucket count works.
 static inline StrongBucket &BucketOf(const StrongTable &table, uint64_t key) {
@@ -111,18 +133,17 @@ Move UnpackMove(uint16_t code) {
 TableHit ProbeStrongTable(const StrongTable &table, uint64_t key, int ply) {
   TableHit hit = {false, {0, 0, 0, 0, 0}, 0, SCORE_NONE, 0, TT_BOUND_NONE};
   if (!table.buckets) return hit;
-  StrongBucket &bucket = BucketOf(table, key);
+  const StrongBucket &bucket = BucketOf(table, key);
   uint16_t key16 = (uint16_t)key;
-  for (StrongEntry &e : bucket.entries) {
-    if (e.key16 != key16 || e.depth == 0) continue;
-    StrongEntry copy = e;  // one read of every field, whatever another writer does meanwhile
-    if (copy.key16 != key16) break;
+  for (int i = 0; i < TT_BUCKET_ENTRIES; i++) {
+    uint64_t data = LoadData(bucket, i);  // every field below comes from this one read
+    if (EntryKey(bucket, i, data) != key16 || DepthOf(data) == 0) continue;
     hit.found = true;
-    hit.score = ScoreFromTable(copy.score, ply);
-    hit.eval = copy.eval;
-    hit.depth = copy.depth - TT_DEPTH_OFFSET;
-    hit.bound = copy.genBound & 3;
-    Move m = UnpackMove(copy.move);
+    hit.score = ScoreFromTable(ScoreOf(data), ply);
+    hit.eval = EvalOf(data);
+    hit.depth = DepthOf(data) - TT_DEPTH_OFFSET;
+    hit.bound = GenBoundOf(data) & 3;
+    Move m = UnpackMove(MoveOf(data));
     if (m.from && IsLegalMove(m)) hit.move = m;
     return hit;
   }
@@ -137,35 +158,39 @@ void StoreStrongTable(StrongTable &table, uint64_t key, int depth, int score, in
   if (!table.buckets) return;
   StrongBucket &bucket = BucketOf(table, key);
   uint16_t key16 = (uint16_t)key;
-  StrongEntry *target = &bucket.entries[0];
+  int target = 0;
+  uint64_t old = LoadData(bucket, 0);
+  bool sameKey = false;
   int worst = 1 << 30;
-  for (StrongEntry &e : bucket.entries) {
-    if (e.key16 == key16 || e.depth == 0) {
-      target = &e;
+  for (int i = 0; i < TT_BUCKET_ENTRIES; i++) {
+    uint64_t data = LoadData(bucket, i);
+    if (EntryKey(bucket, i, data) == key16 || DepthOf(data) == 0) {
+      target = i;
+      old = data;
+      sameKey = DepthOf(data) != 0;
       break;
     }
-    int age = ((table.generation - (e.genBound & ~3)) & 0xFF) / 4;
-    int worth = e.depth - TT_AGE_WEIGHT * age;
+    int age = ((table.generation - (GenBoundOf(data) & ~3)) & 0xFF) / 4;
+    int worth = DepthOf(data) - TT_AGE_WEIGHT * age;
     if (worth < worst) {
       worst = worth;
-      target = &e;
+      target = i;
+      old = data;
     }
   }
   uint16_t packed = PackMove(move);
-  bool sameKey = target->key16 == key16 && target->depth != 0;
-  if (sameKey && !packed) packed = target->move;
-  if (sameKey && bound != TT_BOUND_EXACT && (target->genBound & ~3) == table.generation &&
-      target->depth > depth + TT_DEPTH_OFFSET + 2)
+  if (sameKey && !packed) packed = MoveOf(old);
+  if (sameKey && bound != TT_BOUND_EXACT && (GenBoundOf(old) & ~3) == table.generation &&
+      DepthOf(old) > depth + TT_DEPTH_OFFSET + 2)
     return;
   int stored = depth + TT_DEPTH_OFFSET;
   if (stored < 1) stored = 1;
   if (stored > 255) stored = 255;
-  target->key16 = key16;
-  target->move = packed;
-  target->score = (int16_t)ScoreToTable(score, ply);
-  target->eval = (int16_t)eval;
-  target->depth = (uint8_t)stored;
-  target->genBound = (uint8_t)(table.generation | bound);
+  uint64_t data = (uint64_t)packed | (uint64_t)(uint16_t)ScoreToTable(score, ply) << 16 |
+                  (uint64_t)(uint16_t)eval << 32 | (uint64_t)stored << 48 |
+                  (uint64_t)(uint8_t)(table.generation | bound) << 56;
+  __atomic_store_n(&bucket.data[target], data, __ATOMIC_RELAXED);
+  __atomic_store_n(&bucket.checks[target], (uint16_t)(key16 ^ FoldData(data)), __ATOMIC_RELAXED);
 }
 
 // Entries of this generation per thousand, counted over the first thousand buckets.
@@ -174,7 +199,9 @@ int StrongTableFullness(const StrongTable &table) {
   if (!n) return 0;
   int used = 0;
   for (uint64_t i = 0; i < n; i++)
-    for (const StrongEntry &e : table.buckets[i].entries)
-      used += e.depth != 0 && (e.genBound & ~3) == table.generation;
+    for (int k = 0; k < TT_BUCKET_ENTRIES; k++) {
+      uint64_t data = LoadData(table.buckets[i], k);
+      used += DepthOf(data) != 0 && (GenBoundOf(data) & ~3) == table.generation;
+    }
   return (int)(used * 1000 / (n * TT_BUCKET_ENTRIES));
 }

@@ -1,6 +1,8 @@
 // The strong style's transposition table: buckets of three ten-byte entries, each with 16 key
 // bits, the move, the score (mates relative to the node), the static evaluation, the depth and a
-// generation with the bound. A table is an object the caller owns and passes to the searches.
+// generation with the bound. A table is an object the caller owns and passes to the searches,
+// and searches on several threads may share one: every entry carries its own check, so a read
+// that meets an entry half written by another thread does not take it for a hit.
 #pragma once
 
 // includes
@@ -19,18 +21,21 @@ constexpr int TT_DEPTH_OFFSET = 2;      // stored depth = depth + offset, 0 mark
 constexpr int TT_AGE_WEIGHT = 8;        // a generation of age counts like this many plies of depth
 
 // types
-struct StrongEntry {
-  uint16_t key16;
-  uint16_t move;        // packed by PackMove, 0 for none
-  int16_t score;
-  int16_t eval;
-  uint8_t depth;        // depth + TT_DEPTH_OFFSET
-  uint8_t genBound;     // generation in bits 2-7, bound in bits 0-1
-};
-
+// A bucket of 32 bytes. An entry is its data word, written and read as one 64-bit access, and
+// its check: the key's low 16 bits XOR-ed with a 16-bit fold of the data word. A check read with
+// the data word of another write (two threads storing into the entry at once) decodes to
+// another key, so the probe passes it by.
+//   data bits  0-15  move, packed by PackMove (0 for none)
+//   data bits 16-31  score, mates relative to the node
+//   data bits 32-47  static evaluation
+//   data bits 48-55  depth + TT_DEPTH_OFFSET (0: the entry is empty)
+//   data bits 56-63  generation in bits 2-7, bound in bits 0-1
+// Example: key ...BEEF, move 0x0C1C, score 25, eval 30, depth 5, generation 4, exact bound gives
+// data 0x0707001E00190C1C and check 0xBEEF ^ fold(data).
 struct StrongBucket {
-  StrongEntry entries[TT_BUCKET_ENTRIES];
+  uint16_t checks[TT_BUCKET_ENTRIES];
   uint16_t padding;
+  uint64_t data[TT_BUCKET_ENTRIES];
 };
 
 struct StrongTable {

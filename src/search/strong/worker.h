@@ -1,6 +1,6 @@
 // The state one strong-style search owns: the per-ply stack, the killers, the history and
 // counter-move tables, the node count and the clock of the search. Nothing of it is global, so
-// that several searches may later run side by side, one worker each, over one shared table.
+// that several searches run side by side, one worker each, over one shared table (threads.h).
 #pragma once
 
 // includes
@@ -53,6 +53,7 @@ struct SearchWorker {
   int nrRootSkipped;
   bool pondering;                   // the time plan waits for the ponder hit
   PawnTable pawnTable;              // this search's pawn structures, cleared with the worker
+  int helperIndex;                  // 0: the search that decides; 1..: a helper thread beside it
 };
 
 // operations

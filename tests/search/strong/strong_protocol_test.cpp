@@ -72,3 +72,20 @@ TEST(StrongProtocol, MateAndStalemateAtTheRootEndTheGameAsInTheClassicStyle) {
   std::string mated = RunEngine("xboard\noption Style=strong\nnew\nforce\nf2f3\ne7e5\ng2g4\nd8h4\ngo\nquit\n");
   EXPECT_TRUE(Contains(mated, "0-1 {Black mates}\n")) << mated;
 }
+
+TEST(StrongProtocol, CoresGivesTheStrongStyleItsThreads) {
+  // The feature is announced; with four threads, or three from the settings file, the strong
+  // style thinks and moves as with one, and a missing number is an error.
+  std::string game = "xboard\nprotover 2\n";
+  std::string search = "option Style=strong\nnew\nsd 5\npost\ngo\nquit\n";
+  std::string byCores = RunEngine(game + "cores 4\n" + search);
+  std::string byFile = RunEngineWithSettings(game + search, "* strong_threads 3\n");
+  EXPECT_EQ(CountLines(byCores, "feature smp=1"), 1) << byCores;
+  for (const std::string &out : {byCores, byFile}) {
+    EXPECT_EQ(CountLinesStartingWith(out, " 5 "), 1) << out;
+    EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
+    EXPECT_EQ(CountLinesStartingWith(out, "Error"), 0) << out;
+  }
+  EXPECT_TRUE(Contains(byFile, "\n[morvala] strong style threads = 3\n")) << byFile;
+  EXPECT_TRUE(Contains(RunEngine("xboard\ncores\nquit\n"), "Error (missing number): cores\n"));
+}
