@@ -322,6 +322,8 @@ static void OpponentTimeCommand() {
   if (ReadWideNumber("otim %lld", &centiseconds)) SetOpponentClock(centiseconds);
 }
 
+static void HardCommand() { ponderWanted = 1; }
+static void EasyCommand() { ponderWanted = 0; }
 static void PostCommand() { post = 1; }
 static void NoPostCommand() { post = 0; }
 static void OptionCommand() { SetOption(inputLine); }
@@ -356,8 +358,8 @@ static const Command commands[] = {
     {"hint", PrintHint},             {"bk", BookCommand},
     {"ping", PingCommand},           {"name", NameCommand},
     {"analyze", AnalyzeCommand},     {"time", TimeCommand},
-    {"level", LevelCommand},         {"easy", IgnoredCommand},
-    {"hard", IgnoredCommand},        {"accepted", IgnoredCommand},
+    {"level", LevelCommand},         {"easy", EasyCommand},
+    {"hard", HardCommand},        {"accepted", IgnoredCommand},
     {"computer", IgnoredCommand},    {"rejected", IgnoredCommand},
     {"random", IgnoredCommand},      {"?", MoveNowCommand},
     {".", IgnoredCommand},           {"otim", OpponentTimeCommand},
@@ -391,6 +393,8 @@ void CommandLoop() {
       if (EngineTurn() == TURN_END_GAME) return;
       continue;
     }
+    // On the opponent's time the engine ponders, when it is asked to, until a line comes.
+    if (PonderIfWanted()) continue;
     // An analysis interrupted by input starts again once that input has been handled, or goes
     // on from the iteration it stopped in when the input changed nothing.
     if (analyzeMode && (analysisPending || analysisResumeDepth) && !IsInputWaiting()) {

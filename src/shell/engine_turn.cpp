@@ -74,12 +74,20 @@ void KeepHint(const Move &move) {
   hintKey = hashKeyHistory[gamePly];
 }
 
+// The reply the last search expects in the current position, when one is kept for it and is
+// legal here.
+bool ExpectedReply(Move &move) {
+  if (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove)) return false;
+  move = hintMove;
+  return true;
+}
+
 // Answers "hint" with the book's heaviest move of the position where the book has one, else
 // with the kept move when the position is still the one it was kept for and the move is legal
 // there; otherwise prints nothing.
 void PrintHint() {
-  Move move = hintMove;
-  if (!BookHint(move) && (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove))) return;
+  Move move;
+  if (!BookHint(move) && !ExpectedReply(move)) return;
   char text[6];
   WriteCoordinates(move, text);
   printf("Hint: %s\n", text);
@@ -142,7 +150,9 @@ TurnResult EngineTurn() {
   // Step 3. Survey and search.
   if (moveCount > 0) MaterialSurvey();
   int16_t score = lastScore;
-  SearchOutcome outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, score);
+  SearchOutcome outcome;
+  if (!TakePonderResult(move, score, outcome))  // a ponder hit searched this position already
+    outcome = SearchInStyle(ShellSearchRequest(maxDepth), move, score);
   // A command that came during the search ended it without a move; the command loop carries it
   // out before anything else, and the last score stays that of the last move.
   if (searchAbandoned) return TURN_CONTINUE;

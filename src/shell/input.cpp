@@ -180,10 +180,11 @@ static LineVerdict JudgeXboardLine(const char *line, int length) {
 
 // The shell's answer to the running search's "must I stop?". In analysis any waiting input ends
 // the search. In a game the waiting input is read into the queue and each whole line not looked
-// at yet is obeyed by JudgeXboardLine.
+// at yet is obeyed by JudgeXboardLine (by JudgePonderLine while the engine ponders).
 bool IsStopAsked() {
   if (analyzeMode) return IsInputWaiting();
   if (searchAbandoned) return true;
+  if (IsPonderWaiting()) return ScanWaitingLines(JudgePonderLine);
   return ScanWaitingLines(JudgeXboardLine);
 }
 

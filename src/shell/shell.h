@@ -43,6 +43,7 @@ extern int post;                            // thinking lines wanted
 extern int icsMode;                         // whisper thinking lines to the chess server
 extern int boardEdited;                     // the position was set up in edit mode
 extern int searchAbandoned;                 // a command ended the engine's search without a move
+extern int ponderWanted;                    // "hard": the engine ponders on the opponent's time
 
 // operations
 void HandleArguments(int argc, char **argv);
@@ -58,6 +59,13 @@ SearchRequest ShellSearchRequest(int depth);
 void WriteCoordinates(const Move &move, char text[6]);
 void KeepHint(const Move &move);
 void PrintHint();
+bool ExpectedReply(Move &move);
+bool PonderIfWanted();
+bool IsPonderWaiting();
+bool IsPonderSearchWaiting();
+LineVerdict JudgePonderLine(const char *line, int length);
+bool TakePonderResult(Move &move, int16_t &score, SearchOutcome &outcome);
+void ForgetPonderResult();
 void EndWithoutMove(SearchOutcome outcome);
 void NoteEndgame();
 TurnResult EngineTurn();

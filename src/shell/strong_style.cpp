@@ -131,6 +131,9 @@ int ClassicScaleScore(int score) {
   return v > CLASSIC_SCORE_BOUND ? CLASSIC_SCORE_BOUND : v < -CLASSIC_SCORE_BOUND ? -CLASSIC_SCORE_BOUND : v;
 }
 
+// The ponder hit, polled while the strong search ponders.
+static bool HasPonderHit(void *) { return !IsPonderSearchWaiting(); }
+
 // The table of the strong style, as large as the classic table is.
 static void PrepareStrongTable() {
   size_t megabytes = (size_t)TableEntryCount() * sizeof(TtEntry) >> 20;
@@ -161,6 +164,14 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, Move &best,
   }
   ShellSearchContext context = {&request};
   StrongRequest strong = {ShellStrongLimits(request), {ReportIteration, InputStopsSearch, &context, nullptr, nullptr}};
+  if (IsPonderSearchWaiting()) {  // no time plan until the ponder hit, then the clock's
+    SearchRequest onTheClock = request;
+    onTheClock.budgetMs = timeBudgetMs;
+    onTheClock.hardLimitMs = hardLimitMs;
+    strong.limits = ShellStrongLimits(onTheClock);
+    strong.limits.ponder = true;
+    strong.output.ponderHit = HasPonderHit;
+  }
   StrongResult result = StrongSearchOnThreads(strong, strongTable, strongWorkers, threads);
   best = result.best;
   score = (int16_t)ClassicScaleScore(result.score);
