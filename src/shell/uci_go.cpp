@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "board/attacks.h"
 #include "board/make_move.h"
+#include "board/move_list.h"
 #include "board/move_legal.h"
 #include "board/position_values.h"
 #include "search/report.h"
@@ -45,6 +47,7 @@ static GoLimits go;
 static bool pondering;          // "go ponder" runs and no "ponderhit" came yet
 static bool stopAsked;          // "stop" or "quit" came
 static int32_t goStartMs;
+static uint16_t goRootPly;  // the game ply of the position searched
 static int32_t ponderBudgetMs;  // the classic search's limits from the clock, for "ponderhit"
 static int32_t ponderHardMs;
 static bool classicSearching;
@@ -172,18 +175,59 @@ static unsigned long long NodesPerSecond(uint64_t nodes, int64_t ms) {
   return ms > 0 ? (unsigned long long)(nodes * 1000 / (uint64_t)ms) : 0;
 }
 
-// The classic search's thinking line as an info line.
+// The longest start of a line that can be played move after move from the position `at`, as pv
+// text. The line is played on a thread of its own, on that thread's own board, so that the
+// search that reports it keeps its board exactly as it is. Moves are matched by their squares
+// and promotion (a line's move may carry search marks in its flags).
+struct LineCheck {
+  const PositionRecord *at;
+  const Move *moves;
+  int count;
+  char *pv;
+};
+
+static void WriteLegalStart(LineCheck *check) {
+  LoadPosition(*check->at);
+  size_t n = 0;
+  check->pv[0] = 0;
+  for (int i = 0; i < check->count; i++) {
+    char text[6];
+    Move legal;
+    WriteUciMove(check->moves[i], text);
+    if (ReadUciMove(text, legal)) break;
+    n += snprintf(check->pv + n, PV_TEXT_SIZE - n, "%s%s", n ? " " : "", text);
+    MakeMove(legal);
+  }
+  FreeMoveBlocks();
+}
+
+static void WriteLegalLine(const Move *moves, int count, char pv[PV_TEXT_SIZE]) {
+  static PositionRecord here;
+  SavePosition(here);
+  LineCheck check = {&here, moves, count, pv};
+  std::thread checker(WriteLegalStart, &check);
+  checker.join();
+}
+
+// The classic search's thinking line as an info line, its moves as far as they are legal. The
+// search reports with its root move made: that move stands, the rest is checked from there.
 static void SendClassicLine(void *, const ThinkingReport &line) {
   char score[40], pv[PV_TEXT_SIZE] = "";
   WriteScore(score, sizeof score, ProtocolScore(line.score, pieceValue[PAWN | WHITE]), line.bound != LINE_EXACT,
              line.bound == LINE_LOWER);
   size_t n = 0;
   int count = 0;
-  for (const PathMove *p = line.path; p && count < STRONG_MAX_PLY; p = p->next, count++) {
-    char text[6];
-    WriteUciMove(p->move, text);
-    n += snprintf(pv + n, sizeof pv - n, "%s%s", n ? " " : "", text);
+  Move moves[STRONG_MAX_PLY];
+  const PathMove *p = line.path;
+  if (p && gamePly == goRootPly + 1) {
+    WriteUciMove(p->move, pv);
+    n = strlen(pv);
+    p = p->next;
   }
+  for (; p && count < STRONG_MAX_PLY; p = p->next) moves[count++] = p->move;
+  char rest[PV_TEXT_SIZE];
+  WriteLegalLine(moves, count, rest);
+  if (*rest) snprintf(pv + n, sizeof pv - n, "%s%s", n ? " " : "", rest);
   int64_t ms = (int64_t)line.centiseconds * 10;
   uint32_t nodes = line.nodes - creditedNodes;  // the nodes visited, without the table's subtree sizes
   UciSend("info depth %d score %s nodes %lu nps %llu hashfull %d time %lld pv %s", line.depth, score,
@@ -205,15 +249,7 @@ static void SendStrongLine(void *, const StrongReport &report) {
   char score[40], pv[PV_TEXT_SIZE] = "";
   WriteScore(score, sizeof score, ReportedScore(report.score), report.bound != REPORT_EXACT,
              report.bound == REPORT_LOWER);
-  size_t n = 0;
-  int count = 0;
-  for (; count < report.pvLength && IsLegalMove(report.pv[count]); count++) {
-    char text[6];
-    WriteUciMove(report.pv[count], text);
-    n += snprintf(pv + n, sizeof pv - n, "%s%s", n ? " " : "", text);
-    MakeMove(report.pv[count]);
-  }
-  for (int i = 0; i < count; i++) UnmakeMove();
+  WriteLegalLine(report.pv, report.pvLength, pv);
   UciSend("info depth %d seldepth %d multipv %d score %s nodes %llu nps %llu hashfull %d time %lld pv %s",
           report.depth, report.selDepth, report.multiPv, score, (unsigned long long)report.nodes,
           NodesPerSecond(report.nodes, report.elapsedMs), StrongTableFullness(uciTable), (long long)report.elapsedMs,
@@ -361,6 +397,7 @@ void UciGo(char **words, int nrWords) {
   stopAsked = false;
   pondering = go.ponder;
   goStartMs = NowMs();
+  goRootPly = gamePly;
   Move best = {0, 0, 0, 0, 0}, ponder = best;
   if (HasNoLegalMove()) {
     bool mated = IsAttacked(kingSquare[sideToMove], sideToMove ^ 1);

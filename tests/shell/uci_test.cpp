@@ -375,6 +375,54 @@ TEST(Uci, NoLegalMoveGivesBestmoveNone) {
     }
 }
 
+// Every line's moves can be played one after another from the position searched, in both
+// styles, over a game of searches that share their tables: a line never goes on with a move
+// stored for another position.
+TEST(Uci, EveryPrincipalLineIsASequenceOfLegalMoves) {
+  const char *const fens[] = {
+      "startpos",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+  };
+  for (const char *style : styles)
+    for (const char *fen : fens) {
+      SCOPED_TRACE(std::string(style) + " " + fen);
+      InteractiveEngine engine;
+      ASSERT_TRUE(StartInteractiveEngine(engine));
+      ASSERT_TRUE(SendToEngine(engine, "uci\n" + StyleLine(style)));
+      std::string game;  // the moves played so far
+      int lines = 0;
+      for (int ply = 0; ply < 16; ply++) {
+        size_t from = engine.output.size();
+        ASSERT_TRUE(SendToEngine(engine, PositionLine(fen, game) + "go depth 6\n"));
+        ASSERT_TRUE(ReadEngineUntil(engine, "bestmove ", from, waitMs)) << engine.output;
+        ASSERT_TRUE(ReadEngineUntil(engine, "\n", engine.output.find("bestmove ", from), waitMs));
+        std::string out = engine.output.substr(from);
+        for (const std::string &line : ScoreLines(out)) {
+          size_t at = line.find(" pv ");
+          if (at == std::string::npos) continue;
+          lines++;
+          std::istringstream words(line.substr(at + 4));
+          std::string m, played = game;
+          SetUpUciLine(fen, played);
+          int length = 0;
+          while (words >> m) {
+            ASSERT_TRUE(IsLegalHere(m)) << m << " after '" << played << "' in " << line;
+            SetUpUciLine(fen, played += (played.empty() ? "" : " ") + m);
+            length++;
+          }
+          EXPECT_GT(length, 0) << line;
+        }
+        std::vector<std::string> best = BestMoves(out);
+        ASSERT_EQ(best.size(), 1u) << out;
+        if (best[0] == "(none)") break;
+        game += (game.empty() ? "" : " ") + best[0];
+      }
+      EXPECT_GT(lines, 0);
+      SendToEngine(engine, "quit\n");
+      FinishEngine(engine);
+    }
+}
+
 // MultiPV shows that many lines at each depth in the strong style, best first, each led by a
 // different move; the classic style shows one.
 TEST(Uci, MultiPvShowsThatManyLines) {
