@@ -31,6 +31,9 @@
 #   MATCH_FAIL_ON_TIME_LOSS  1: a loss on time by MorVala fails the match (default 0)
 #   MATCH_SETTINGS   text of a morvala.ini for MorVala's working directory (default none), e.g.
 #                    "* strong_play 1" for the strong style
+#   MATCH_PROTOCOL   xboard (default) or uci: xboard talks to MorVala as a UCI engine (-fUCI),
+#                    through Debian's polyglot adapter (installed when missing); the style is then
+#                    the UCI default, strong
 # Exit status: 0 when the match ran and showed no illegal move, crash or hang (losses on time are
 # reported but pass, unless MATCH_FAIL_ON_TIME_LOSS=1); 1 when it showed one; 2 when the match
 # could not be run at all.
@@ -55,6 +58,14 @@ MAX_MOVES=${MATCH_MAX_MOVES:-200}
 OPENINGS=${MATCH_OPENINGS:-}
 OFFSET=${MATCH_OPENING_OFFSET:-0}
 FAIL_ON_TIME_LOSS=${MATCH_FAIL_ON_TIME_LOSS:-0}
+PROTOCOL=${MATCH_PROTOCOL:-xboard}
+protocol_args=()
+case $PROTOCOL in
+  xboard) ;;
+  uci) install_missing /usr/games/polyglot=polyglot || setup_error "cannot install polyglot"
+    protocol_args=(-fUCI -adapterCommand '/usr/games/polyglot -noini -ec "%fcp" -ed "%fd"') ;;
+  *) setup_error "MATCH_PROTOCOL is xboard or uci, not '$PROTOCOL'" ;;
+esac
 [ -n "$JOBS" ] || JOBS=$(($(nproc 2>/dev/null || echo 2) / 2))
 [ "$JOBS" = 0 ] && JOBS=1
 
@@ -196,7 +207,7 @@ run_job() {
   # error and then often dies of a segmentation fault.
   HOME=$dir/xboard-home DISPLAY=:$display timeout -k 10 "$limit" /usr/games/xboard \
     -noGUI -mg "$games" -sgf "$pgn" "${opening_args[@]}" \
-    -fcp "$launcher" -fd "$dir/morvala-dir" \
+    -fcp "$launcher" -fd "$dir/morvala-dir" "${protocol_args[@]}" \
     -scp "$OPPONENT" -sd "$dir/opponent-dir" -secondComputerString "" \
     "${tc_args[@]}" -xponder -autoflag -xexit \
     -testClaims true -checkMates true -materialDraws true -adjudicateDrawMoves "$MAX_MOVES" \
