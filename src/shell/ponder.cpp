@@ -96,12 +96,6 @@ bool TakePonderResult(Move &move, int16_t &score, SearchOutcome &outcome) {
   return true;
 }
 
-// Forgets a kept search (a new game, an undo, a set-up position).
-void ForgetPonderResult() {
-  kept.valid = false;
-  pondered = false;
-}
-
 // Whether the engine should ponder now: "hard", a game (not analysis nor force mode), the
 // opponent to move, no input waiting, and an expected reply that is legal here and was not
 // pondered on yet.

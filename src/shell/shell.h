@@ -65,7 +65,6 @@ bool IsPonderWaiting();
 bool IsPonderSearchWaiting();
 LineVerdict JudgePonderLine(const char *line, int length);
 bool TakePonderResult(Move &move, int16_t &score, SearchOutcome &outcome);
-void ForgetPonderResult();
 void EndWithoutMove(SearchOutcome outcome);
 void NoteEndgame();
 TurnResult EngineTurn();
