@@ -21,15 +21,15 @@
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
-#include "eval/eval.h"
-#include "search/ordering.h"
-#include "search/path.h"
-#include "search/search.h"
-#include "search/time_control.h"
+#include "classic/eval.h"
+#include "classic/ordering.h"
+#include "classic/path.h"
+#include "classic/search.h"
+#include "classic/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "shell/xboard_output.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 static std::vector<std::string> tempDirs;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "search/search.h"
+#include "classic/search.h"
 
 // Runs build's morvala with `input` on stdin in `workDir` (a fresh temporary directory when
 // empty) and returns everything it wrote on stdout. The key seed is fixed through

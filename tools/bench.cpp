@@ -16,19 +16,20 @@
 #include <ctime>
 
 #include "board/board.h"
+#include "board/clock.h"
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
-#include "eval/eval.h"
-#include "search/ordering.h"
-#include "search/search.h"
-#include "search/strong/search.h"
-#include "search/strong/threads.h"
-#include "search/time_control.h"
+#include "classic/eval.h"
+#include "classic/ordering.h"
+#include "classic/search.h"
+#include "strong/search.h"
+#include "strong/threads.h"
+#include "classic/time_control.h"
 #include "shell/shell.h"
 #include "settings/settings.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 // constants
 constexpr int EPD_LINE_SIZE = 4096;

@@ -15,8 +15,8 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
-#include "eval/strong/evaluate.h"
-#include "search/strong/see.h"
+#include "strong/evaluate.h"
+#include "strong/see.h"
 #include "tool_start.h"
 
 static std::string FenOfBoard();

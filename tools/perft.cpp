@@ -10,7 +10,7 @@
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/perft.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "tool_start.h"

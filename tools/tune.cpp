@@ -5,7 +5,7 @@
 // it). The evaluation's trace turns each position into a linear model of the weights; Adam then
 // descends the mean squared error between the results and the sigmoid of the evaluation,
 // sigmoid(E) = 1 / (1 + 10^(-K E / 400)), with K fitted first to the weights in force. The fitted
-// weights are written as a new weights.h (to FILE, default src/eval/strong/weights.h of the
+// weights are written as a new weights.h (to FILE, default src/strong/weights.h of the
 // working directory), whose head says how they were made; SOURCE names the data there. PULL
 // (default 1e-7) adds L times the squared distance from the starting weights to the error, so
 // that weights the data seldom shows stay near their first values; with HOLDOUT every Nth run
@@ -22,8 +22,8 @@
 
 #include "board/board.h"
 #include "board/fen.h"
-#include "eval/strong/evaluate.h"
-#include "eval/strong/weight_list.h"
+#include "strong/evaluate.h"
+#include "strong/weight_list.h"
 #include "tool_start.h"
 
 // constants
@@ -213,7 +213,7 @@ static bool WriteWeights(const char *path, const double *parameters, const std::
 }
 
 int main(int argc, char **argv) {
-  const char *dataPath = nullptr, *outPath = "src/eval/strong/weights.h", *source = nullptr;
+  const char *dataPath = nullptr, *outPath = "src/strong/weights.h", *source = nullptr;
   int iterations = 2000, threads = 4, holdout = 0;
   bool earlyStop = false;
   double rate = 1.0, k = 0, pull = 1e-7;

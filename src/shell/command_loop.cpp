@@ -6,15 +6,15 @@
 
 #include "board/board.h"
 #include "board/move_text.h"
-#include "eval/eval.h"
-#include "search/search.h"
-#include "search/time_control.h"
+#include "classic/eval.h"
+#include "classic/search.h"
+#include "classic/time_control.h"
 #include "settings/settings.h"
 #include "shell/opening_book.h"
 #include "shell/options.h"
 #include "shell/strong_style.h"
 #include "shell/shell.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 static const char *const SETTINGS_FILE = "morvala.ini";
 

@@ -12,7 +12,7 @@
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
-#include "search/search.h"
+#include "classic/search.h"
 #include "shell/shell.h"
 
 // An en-passant square set aside while the other side is to move: the square, the ply and the

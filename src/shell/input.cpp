@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "search/search.h"
+#include "classic/search.h"
 #include "shell/shell.h"
 
 int searchAbandoned;

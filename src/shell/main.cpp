@@ -8,7 +8,7 @@
 #include "board/board.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
-#include "search/path.h"
+#include "classic/path.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "shell/uci.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 

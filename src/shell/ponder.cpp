@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/clock.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
-#include "search/search.h"
-#include "search/time_control.h"
+#include "classic/search.h"
+#include "classic/time_control.h"
 #include "shell/shell.h"
 #include "shell/strong_style.h"
 

@@ -5,7 +5,7 @@
 // includes
 #include <cstdint>
 
-#include "search/search.h"
+#include "classic/search.h"
 
 // constants
 constexpr int MAX_INPUT_LINE = 65536;                 // characters of a command line at most

@@ -11,14 +11,14 @@
 #include "board/move_gen.h"
 #include "board/move_text.h"
 #include "board/position_values.h"
-#include "eval/eval.h"
-#include "search/ordering.h"
-#include "search/path.h"
-#include "search/time_control.h"
+#include "classic/eval.h"
+#include "classic/ordering.h"
+#include "classic/path.h"
+#include "classic/time_control.h"
 #include "settings/settings.h"
 #include "shell/options.h"
 #include "shell/shell.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 const char *const engineVersion = "1.0";
 

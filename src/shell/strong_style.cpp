@@ -10,12 +10,12 @@
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
-#include "search/strong/search.h"
-#include "search/strong/threads.h"
-#include "search/time_control.h"
+#include "strong/search.h"
+#include "strong/threads.h"
+#include "classic/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 constexpr int CLASSIC_MATE = 10000;        // the classic scores of a mate, less its distance
 constexpr int CLASSIC_SCORE_BOUND = 9000;  // other scores stay inside

@@ -5,8 +5,8 @@
 // includes
 #include <cstddef>
 
-#include "search/search.h"
-#include "search/strong/request.h"
+#include "classic/search.h"
+#include "strong/request.h"
 
 // operations
 SearchOutcome SearchInStyle(const SearchRequest &request, Move &best, int16_t &score);

@@ -17,11 +17,11 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
-#include "search/ordering.h"
-#include "search/strong/request.h"
+#include "classic/ordering.h"
+#include "strong/request.h"
 #include "settings/settings.h"
 #include "shell/opening_book.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 static const char *const SETTINGS_FILE = "morvala.ini";
 

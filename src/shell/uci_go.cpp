@@ -8,20 +8,21 @@
 #include <thread>
 
 #include "board/attacks.h"
+#include "board/clock.h"
 #include "board/make_move.h"
 #include "board/move_list.h"
 #include "board/move_legal.h"
 #include "board/position_values.h"
-#include "search/report.h"
-#include "search/search.h"
-#include "search/strong/search.h"
-#include "search/strong/threads.h"
-#include "search/time_control.h"
+#include "classic/report.h"
+#include "classic/search.h"
+#include "strong/search.h"
+#include "strong/threads.h"
+#include "classic/time_control.h"
 #include "settings/settings.h"
 #include "shell/strong_style.h"
 #include "shell/uci.h"
 #include "tables/book.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 constexpr int CURRMOVE_AFTER_MS = 3000;   // "currmove" lines start this long into a search
 constexpr int64_t MAX_CLOCK_MS = (int64_t)1 << 40;

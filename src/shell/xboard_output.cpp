@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "board/position_values.h"
-#include "search/report.h"
+#include "classic/report.h"
 #include "shell/shell.h"
 
 // Prints a line as "%-8s" columns, six to a row; later rows start after 21 blanks, and the last

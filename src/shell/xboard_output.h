@@ -4,8 +4,8 @@
 #pragma once
 
 // includes
-#include "search/path.h"
-#include "search/search.h"
+#include "classic/path.h"
+#include "classic/search.h"
 
 // operations
 SearchOutput XboardSearchOutput(bool watchInput);

@@ -10,7 +10,7 @@
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "board/position_values.h"
-#include "eval/eval.h"
+#include "classic/eval.h"
 #include "support.h"
 
 // The piece-square value of a piece on a square, from its colour's table.

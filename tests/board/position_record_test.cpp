@@ -6,10 +6,11 @@
 #include <thread>
 
 #include "board/board.h"
+#include "board/draw_rules.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/perft.h"
-#include "search/search.h"
+#include "classic/search.h"
 #include "support.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "search/time_control.h"
+#include "classic/time_control.h"
 #include "shell/shell.h"
 #include "support.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 namespace {
 

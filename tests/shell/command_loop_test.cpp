@@ -12,12 +12,12 @@
 
 #include "board/board.h"
 #include "board/move_text.h"
-#include "search/search.h"
-#include "search/time_control.h"
+#include "classic/search.h"
+#include "classic/time_control.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "board/board.h"
 #include "board/move_text.h"
-#include "search/search.h"
+#include "classic/search.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "move_words.h"

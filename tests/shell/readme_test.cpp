@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 namespace {
 

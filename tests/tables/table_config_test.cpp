@@ -9,7 +9,7 @@
 #include "board/board.h"
 #include "settings/settings.h"
 #include "support.h"
-#include "tables/transposition.h"
+#include "classic/transposition.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "search/strong/see.h"
+#include "strong/see.h"
 #include "support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "eval/strong/weight_list.h"
+#include "strong/weight_list.h"
 #include "support.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST(Tuner, FittingTheSampleDataLowersTheErrorAndWritesEveryWeight) {
     EXPECT_NE(written.find(std::string("constexpr Score ") + strongWeightInfo[i].name + (strongWeightInfo[i].count > 1 ? "[" : " =")),
               std::string::npos)
         << strongWeightInfo[i].name;
-  EXPECT_NE(WeightsBody(written), WeightsBody(ReadFile(std::string(MORVALA_SOURCE_DIR) + "/src/eval/strong/weights.h")))
+  EXPECT_NE(WeightsBody(written), WeightsBody(ReadFile(std::string(MORVALA_SOURCE_DIR) + "/src/strong/weights.h")))
       << "the fit changed no weight";
 }
 
@@ -64,7 +64,7 @@ TEST(Tuner, WritingTheWeightsInForceGivesTheWeightsFileBack) {
   int status = -1;
   std::string output = RunTune("--iterations 0", out, &status);
   ASSERT_EQ(status, 0) << output;
-  std::string written = ReadFile(out), inForce = ReadFile(std::string(MORVALA_SOURCE_DIR) + "/src/eval/strong/weights.h");
+  std::string written = ReadFile(out), inForce = ReadFile(std::string(MORVALA_SOURCE_DIR) + "/src/strong/weights.h");
   ASSERT_FALSE(WeightsBody(inForce).empty());
   EXPECT_EQ(WeightsBody(written), WeightsBody(inForce));
 }

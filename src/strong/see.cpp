@@ -1,0 +1,94 @@
+// The exchange on one square played out with the least valuable attacker each time (pins are
+// not looked at), and the check test of a move before it is made.
+#include "strong/see.h"
+
+#include "board/attacks.h"
+#include "board/bitboards.h"
+#include "strong/attack_sets.h"
+
+// The material the side to move wins on the destination of a legal move when both sides go on
+// capturing there with their least valuable piece and either may stop: 0 for a quiet move to a
+// safe square, negative when the move loses material.
+int StaticExchange(const Move &m) {
+  int to = BitOf(m.to), from = BitOf(m.from);
+  uint64_t occupied = (colourBits[0] | colourBits[1]) ^ (1ull << from);
+  int gain[40];
+  gain[0] = m.captured ? SEE_VALUE[TypeOf(m.captured)] : 0;
+  if (m.flags & FLAG_EN_PASSANT) occupied ^= squareBit[pawnPushes[sideToMove ^ 1][m.to][0]];
+  int onSquare = SEE_VALUE[TypeOf(board[m.from])];  // the value standing on the square
+  if (m.promotion) {
+    gain[0] += SEE_VALUE[TypeOf(m.promotion)] - SEE_VALUE[0];
+    onSquare = SEE_VALUE[TypeOf(m.promotion)];
+  }
+  uint64_t attackers = AttackersOf(to, occupied) & occupied;
+  int side = sideToMove ^ 1;
+  int d = 0;
+  static const uint8_t kinds[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
+  while (d < 38) {
+    uint64_t mine = attackers & colourBits[side];
+    if (!mine) break;
+    int type = 0;
+    uint64_t piece = 0;
+    for (; type < 6; type++) {
+      piece = mine & PiecesOf(side, kinds[type]);
+      if (piece) break;
+    }
+    // A king may take only when nothing defends the square any more.
+    if (type == 5 && (attackers & colourBits[side ^ 1])) break;
+    d++;
+    gain[d] = onSquare - gain[d - 1];
+    onSquare = SEE_VALUE[type];
+    occupied ^= piece & (0 - piece);
+    attackers = AttackersOf(to, occupied) & occupied;  // sliders behind the piece join in
+    side ^= 1;
+  }
+  while (d > 0) {
+    if (-gain[d - 1] > gain[d]) gain[d] = -gain[d - 1];
+    gain[d - 1] = -gain[d];
+    d--;
+  }
+  return gain[0];
+}
+
+// True when the legal move m of the side to move checks the other king: the piece it puts on
+// the destination attacks the king, or it uncovers a line of one of its own sliders (castling
+// is looked at through its rook).
+bool GivesCheck(const Move &m) {
+  int s = sideToMove;
+  Square king = kingSquare[s ^ 1];
+  if (!king) return false;
+  int k = BitOf(king);
+  uint64_t occupied = ((colourBits[0] | colourBits[1]) ^ squareBit[m.from]) | squareBit[m.to];
+  if (m.flags & FLAG_EN_PASSANT) occupied ^= squareBit[pawnPushes[s ^ 1][m.to][0]];
+  Piece piece = m.promotion ? m.promotion : board[m.from];
+  Square to = m.to;
+  if (m.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
+    bool isShort = m.flags & FLAG_SHORT_CASTLING;
+    Square rookFrom = isShort ? (s ? H1 : H8) : (s ? A1 : A8);
+    to = isShort ? (s ? F1 : F8) : (s ? D1 : D8);
+    occupied = (occupied ^ squareBit[rookFrom]) | squareBit[to];
+    piece = (Piece)(s | ROOK);
+  }
+  uint64_t target = squareBit[to];
+  switch (TypeOf(piece)) {
+    case 0: if (pawnAttackerBits[s][king] & target) return true; break;
+    case 1: if (knightBits[king] & target) return true; break;
+    case 2: if (BishopAttacks(k, occupied) & target) return true; break;
+    case 3: if (RookAttacks(k, occupied) & target) return true; break;
+    case 4: if ((BishopAttacks(k, occupied) | RookAttacks(k, occupied)) & target) return true; break;
+    default: break;
+  }
+  // Lines of the other sliders opened by the move.
+  uint64_t own = colourBits[s] & ~squareBit[m.from] & ~target & occupied;
+  uint64_t diagonal = (PiecesOf(s, BISHOP) | PiecesOf(s, QUEEN)) & own;
+  uint64_t straight = (PiecesOf(s, ROOK) | PiecesOf(s, QUEEN)) & own;
+  return (BishopAttacks(k, occupied) & diagonal) || (RookAttacks(k, occupied) & straight);
+}
+
+// True when the colour has a knight, bishop, rook or queen.
+bool HasPiecesBesidesPawns(int c) {
+  return (PiecesOf(c, KNIGHT) | PiecesOf(c, BISHOP) | PiecesOf(c, ROOK) | PiecesOf(c, QUEEN)) != 0;
+}
+
+// True when the side to move stands in check.
+bool IsInCheck() { return IsAttacked(kingSquare[sideToMove], sideToMove ^ 1); }

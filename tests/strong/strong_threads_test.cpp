@@ -1,0 +1,195 @@
+// The strong search on several threads: legal moves from a table of positions, the main
+// thread's iterations reported in order, a stop that ends every thread, the position of the
+// calling thread left as it was, and one thread searching exactly as the plain search does.
+// Several threads search differently from run to run, so no node count is compared here.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "board/board.h"
+#include "board/make_move.h"
+#include "board/move_gen.h"
+#include "strong/search.h"
+#include "strong/threads.h"
+#include "settings/settings.h"
+#include "shell/strong_style.h"
+#include "strong_test_support.h"
+#include "support.h"
+
+namespace {
+
+// Workers for a search on `count` threads, cleared, with the table of the tests.
+struct ThreadWorkers {
+  std::vector<std::unique_ptr<SearchWorker>> owned;
+  std::vector<SearchWorker *> workers;
+};
+
+void MakeWorkers(ThreadWorkers &w, int count) {
+  for (int i = 0; i < count; i++) {
+    w.owned.emplace_back(new SearchWorker);
+    ClearWorker(*w.owned.back());
+    w.workers.push_back(w.owned.back().get());
+  }
+}
+
+// True when `move` is one of the moves generated in the position on the board.
+bool IsGenerated(const Move &move) {
+  MoveList list;
+  GenerateMoves(list);
+  bool found = false;
+  for (int i = 0; i < list.count; i++) found = found || IsSameMove(list.moves[i], move);
+  ReleaseMoveList(list);
+  return found;
+}
+
+// The stop test of the stop case: says stop at its `stopAt`th question.
+struct StopAfter {
+  int asked;
+  int stopAt;
+};
+
+bool StopWhenAsked(void *context) {
+  StopAfter &s = *(StopAfter *)context;
+  return ++s.asked >= s.stopAt;
+}
+
+// The reporter of the report case: keeps the depth and nodes of every iteration.
+struct Iterations {
+  std::vector<int> depths;
+  std::vector<uint64_t> nodes;
+};
+
+void KeepIteration(void *context, const StrongReport &report) {
+  Iterations &it = *(Iterations *)context;
+  it.depths.push_back(report.depth);
+  it.nodes.push_back(report.nodes);
+}
+
+const char *const threadPositions[] = {
+    "startpos",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",        // mate in one
+    "k7/8/1K6/8/8/8/8/7R b - - 0 1",            // mated in one after the only move
+    "8/8/8/4k3/8/8/3PK3/8 w - - 0 1",           // pawn endgame, where the threads race deep
+};
+
+}  // namespace
+
+TEST(StrongThreads, EveryThreadCountGivesALegalMoveAndItsReply) {
+  InitEngineForTests();
+  for (int threads : {2, 3, 4}) {
+    ThreadWorkers w;
+    MakeWorkers(w, threads);
+    for (const char *fen : threadPositions) {
+      SCOPED_TRACE(std::string(fen) + " on " + std::to_string(threads) + " threads");
+      SetUpPosition(fen);
+      HashKey key = hashKeyHistory[gamePly];
+      uint16_t ply = gamePly;
+      ClearStrongTable(TestTable());
+      StrongRequest request = {};
+      request.limits.depth = 7;
+      StrongResult r = StrongSearchOnThreads(request, TestTable(), w.workers.data(), threads);
+      // The caller's position is as it was, and no thread kept a move list.
+      EXPECT_EQ(gamePly, ply);
+      EXPECT_TRUE(IsSameKey(hashKeyHistory[gamePly], key));
+      EXPECT_TRUE(BoardIsConsistent());
+      EXPECT_EQ(moveListsAllocated, 0);
+      ASSERT_TRUE(IsGenerated(r.best));
+      EXPECT_GE(r.depth, 1);
+      if (r.ponder.from) {
+        MakeMove(r.best);
+        EXPECT_TRUE(IsGenerated(r.ponder));
+        UnmakeMove();
+      }
+    }
+  }
+}
+
+TEST(StrongThreads, TheMainThreadReportsEachIterationOnceInOrder) {
+  InitEngineForTests();
+  SetUpPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  ClearStrongTable(TestTable());
+  ThreadWorkers w;
+  MakeWorkers(w, 4);
+  Iterations seen;
+  StrongRequest request = {};
+  request.limits.depth = 8;
+  request.output.iterationDone = KeepIteration;
+  request.output.context = &seen;
+  StrongResult r = StrongSearchOnThreads(request, TestTable(), w.workers.data(), 4);
+  ASSERT_EQ(seen.depths.size(), 8u);
+  for (int d = 1; d <= 8; d++) EXPECT_EQ(seen.depths[d - 1], d);
+  for (size_t i = 1; i < seen.nodes.size(); i++) EXPECT_GE(seen.nodes[i], seen.nodes[i - 1]);
+  // The nodes are those of all threads: the helpers' on top of the main worker's own.
+  EXPECT_GT(r.nodes, w.workers[0]->nodes);
+  EXPECT_GE(seen.nodes.back(), w.workers[0]->nodes);
+}
+
+TEST(StrongThreads, AStopEndsEveryThreadWithAMove) {
+  InitEngineForTests();
+  for (int threads : {2, 4, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    SetUpPosition("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    ClearStrongTable(TestTable());
+    ThreadWorkers w;
+    MakeWorkers(w, threads);
+    // Without the stop the search would run to the deepest iteration; the stop test says stop
+    // at its twelfth question (some 25000 nodes of the main thread).
+    StopAfter stop = {0, 12};
+    StrongRequest request = {};
+    request.limits.infinite = true;
+    request.output.shouldStop = StopWhenAsked;
+    request.output.context = &stop;
+    StrongResult r = StrongSearchOnThreads(request, TestTable(), w.workers.data(), threads);
+    EXPECT_EQ(stop.asked, 12);  // the main thread stopped at once and no helper asked the caller
+    EXPECT_TRUE(IsGenerated(r.best));
+    EXPECT_LT(r.depth, STRONG_MAX_DEPTH);
+    for (int i = 0; i < threads; i++) EXPECT_TRUE(w.workers[i]->stopped) << "thread " << i;
+    EXPECT_EQ(moveListsAllocated, 0);
+  }
+}
+
+TEST(StrongThreads, OneThreadSearchesExactlyAsThePlainSearch) {
+  InitEngineForTests();
+  ThreadWorkers w;
+  MakeWorkers(w, 1);
+  for (const char *fen : threadPositions) {
+    SCOPED_TRACE(fen);
+    SetUpPosition(fen);
+    ClearTestSearch();
+    StrongResult plain = SearchToDepth(8);
+    SetUpPosition(fen);  // a search leaves the piece lists in another order, and with it the moves
+    ClearStrongTable(TestTable());
+    ClearWorker(*w.workers[0]);
+    StrongRequest request = {};
+    request.limits.depth = 8;
+    StrongResult one = StrongSearchOnThreads(request, TestTable(), w.workers.data(), 1);
+    EXPECT_EQ(one.nodes, plain.nodes);
+    EXPECT_EQ(one.score, plain.score);
+    EXPECT_TRUE(IsSameMove(one.best, plain.best));
+    EXPECT_EQ(one.depth, plain.depth);
+  }
+}
+
+TEST(StrongThreads, TheInterfacesCountHoldsOverTheSettingsFile) {
+  InitEngineForTests();
+  EXPECT_EQ(StrongThreadCount(), 1);
+  testing::internal::CaptureStdout();
+  ApplyKey("strong_threads", "3");
+  EXPECT_EQ(StrongThreadCount(), 3);
+  ApplyKey("strong_threads", "500");
+  EXPECT_EQ(StrongThreadCount(), MAX_SEARCH_THREADS);
+  SetStrongThreads(5);
+  ApplyKey("strong_threads", "2");  // a new game reads the file again: the interface's 5 holds
+  EXPECT_EQ(StrongThreadCount(), 5);
+  SetStrongThreads(0);
+  EXPECT_EQ(StrongThreadCount(), 1);
+  SetStrongThreads(1000);
+  EXPECT_EQ(StrongThreadCount(), MAX_SEARCH_THREADS);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(Contains(out, "\n[morvala] strong style threads = 3\n")) << out;
+}
