@@ -1,4 +1,5 @@
 // Test helpers shared by the whole suite.
+#include "engine/game.h"
 #include "support.h"
 
 #include <fcntl.h>
@@ -26,10 +27,10 @@
 #include "classic/path.h"
 #include "classic/search.h"
 #include "classic/time_control.h"
-#include "settings/settings.h"
-#include "shell/shell.h"
-#include "shell/xboard_output.h"
 #include "classic/transposition.h"
+#include "settings/settings.h"
+#include "xboard/xboard.h"
+#include "xboard/xboard_output.h"
 
 static std::vector<std::string> tempDirs;
 

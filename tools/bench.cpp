@@ -24,12 +24,12 @@
 #include "classic/eval.h"
 #include "classic/ordering.h"
 #include "classic/search.h"
+#include "classic/time_control.h"
+#include "classic/transposition.h"
+#include "engine/game.h"
+#include "settings/settings.h"
 #include "strong/search.h"
 #include "strong/threads.h"
-#include "classic/time_control.h"
-#include "shell/shell.h"
-#include "settings/settings.h"
-#include "classic/transposition.h"
 
 // constants
 constexpr int EPD_LINE_SIZE = 4096;

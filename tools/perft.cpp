@@ -12,7 +12,6 @@
 #include "board/perft.h"
 #include "classic/eval.h"
 #include "settings/settings.h"
-#include "shell/shell.h"
 #include "tool_start.h"
 
 static void CoordinateText(const Move &m, char *out) {

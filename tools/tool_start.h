@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
+#include "engine/game.h"
 #include "settings/settings.h"
-#include "shell/shell.h"
 
 // operations
 // Initialises settings, tables and the game, keeping standard output free of their messages.

@@ -9,9 +9,9 @@
 #include "board/move_gen.h"
 #include "classic/search.h"
 #include "classic/time_control.h"
-#include "shell/shell.h"
-#include "shell/xboard_output.h"
 #include "support.h"
+#include "xboard/xboard.h"
+#include "xboard/xboard_output.h"
 
 TEST(Clock, HardLimitNeverUsesUpTheClock) {
   struct Case {

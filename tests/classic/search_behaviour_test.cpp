@@ -15,8 +15,8 @@
 #include "classic/ordering.h"
 #include "classic/path.h"
 #include "classic/search.h"
-#include "support.h"
 #include "classic/transposition.h"
+#include "support.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "board/board.h"
 #include "board/draw_rules.h"
-#include "shell/shell.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
@@ -16,9 +15,11 @@
 #include "classic/path.h"
 #include "classic/search.h"
 #include "classic/time_control.h"
-#include "shell/xboard_output.h"
-#include "support.h"
 #include "classic/transposition.h"
+#include "engine/game.h"
+#include "support.h"
+#include "xboard/xboard.h"
+#include "xboard/xboard_output.h"
 
 TEST(Search, FindsMatesWithTheirMateScores) {
   struct Case {

@@ -5,8 +5,8 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
-#include "support.h"
 #include "classic/transposition.h"
+#include "support.h"
 
 namespace {
 

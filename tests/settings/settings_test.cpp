@@ -1,5 +1,6 @@
 // The settings file: what each key announces and changes, how the reader finds keys among
 // comments, what it skips, the table size it chooses, and that every new game reads it again.
+#include "engine/game.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,8 @@
 #include <vector>
 
 #include "classic/time_control.h"
-#include "shell/shell.h"
-#include "support.h"
 #include "classic/transposition.h"
+#include "support.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "board/clock.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "classic/time_control.h"
 #include "strong/move_picker.h"
 #include "strong/see.h"
 #include "strong/table.h"
 #include "strong/time_manager.h"
-#include "classic/time_control.h"
 #include "strong_test_support.h"
 #include "support.h"
 

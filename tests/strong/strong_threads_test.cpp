@@ -10,10 +10,10 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "engine/style.h"
+#include "settings/settings.h"
 #include "strong/search.h"
 #include "strong/threads.h"
-#include "settings/settings.h"
-#include "shell/strong_style.h"
 #include "strong_test_support.h"
 #include "support.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "board/board.h"
+#include "classic/transposition.h"
 #include "settings/settings.h"
 #include "support.h"
-#include "classic/transposition.h"
 
 namespace {
 

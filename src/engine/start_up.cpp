@@ -1,0 +1,118 @@
+// Start-up: the table-size switches, the harmless interrupt, the banner and notice, and the
+// game initialisation that every "new" runs.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/board.h"
+#include "board/hash_keys.h"
+#include "board/move_gen.h"
+#include "board/move_text.h"
+#include "board/position_values.h"
+#include "classic/eval.h"
+#include "classic/ordering.h"
+#include "classic/path.h"
+#include "classic/time_control.h"
+#include "classic/transposition.h"
+#include "engine/game.h"
+#include "settings/settings.h"
+
+const char *const engineVersion = "1.0";
+
+static void InterruptHandler(int signalNumber);
+
+// An interrupt re-installs the handler and does nothing else.
+static void InterruptHandler(int signalNumber) { signal(signalNumber, InterruptHandler); }
+
+void InstallInterruptHandler() { signal(SIGINT, InterruptHandler); }
+
+// What "--help" prints.
+static const char *const usageText =
+    "Usage: morvala [-hash-N] [-h | --help] [-v | --version]\n"
+    "\n"
+    "MorVala is a chess engine for the xboard/WinBoard protocol 2 and for UCI (chosen when the\n"
+    "first command is \"uci\"). It is meant to run inside a graphical interface: xboard -fcp\n"
+    "morvala, cutechess-cli with proto=uci, or add it as an engine in pychess.\n"
+    "\n"
+    "  -hash-N        a transposition table for N megabytes, N one of 3, 6, 12, 22, 32, 82, 164\n"
+    "  -h, --help     print this text and exit\n"
+    "  -v, --version  print the name and version and exit\n"
+    "\n"
+    "At every new game the engine reads morvala.ini from its working directory.\n"
+    "MORVALA_KEY_SEED=N fixes the seed of its hash keys. See morvala(6).\n";
+
+// A switch "-hash-N", N one of the table sizes the settings file's use_hashsize accepts and
+// spelled as %d spells it, fixes the table size; the argument after a switch is skipped
+// unseen, anything else is ignored, and the last switch wins. "-h" or "--help" prints the usage
+// and "-v" or "--version" the name and version, and the process ends with status 0.
+void HandleArguments(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
+      printf("%s", usageText);
+      exit(0);
+    }
+    if (!strcmp(argv[i], "-v") || !strcmp(argv[i], "--version")) {
+      printf("MorVala %s\n", engineVersion);
+      exit(0);
+    }
+    if (strncmp(argv[i], "-hash-", 6)) continue;
+    int32_t megabytes = SettingValue(argv[i] + 6);
+    char spelled[24];
+    snprintf(spelled, sizeof spelled, "-hash-%d", (int)megabytes);
+    int bits = HashBitsForSize(megabytes);
+    if (strcmp(argv[i], spelled) || !bits) continue;  // "-hash-03" or "-hash-40": no switch
+    hashSizeUnset = 0;
+    requestedTtBits = bits;
+    nrTtBits = (uint8_t)bits;
+    i++;  // the next argument goes unseen
+  }
+}
+
+// The key seed: the calendar seconds, unless MORVALA_KEY_SEED fixes it (tests and benchmarks).
+uint32_t KeySeed() {
+  const char *fixed = getenv("MORVALA_KEY_SEED");
+  if (fixed && *fixed) return (uint32_t)strtoul(fixed, nullptr, 10);
+  return (uint32_t)time(nullptr);
+}
+
+// The reset of the position, with the piece-square sums of the empty lists and cleared history.
+void ResetPosition() {
+  ResetBoard();
+  SumPieceSquares();
+  ClearHistory();
+}
+
+// The shell's values of a fresh game: the engine plays Black out of force mode, with no depth
+// limit and no moves made yet.
+void ResetGameState() {
+  emptyMoveGrace = 1;
+  SetEngineMode(engineSide, 0);
+  maxDepth = 80;
+  moveCount = 0;
+}
+
+// Everything a game needs, in dependency order: the settings (from settingsFile, unless it is
+// null), keys drawn from seed, board and tables, values, the start position, the transposition
+// table, and the values of a fresh game. The engine, the tools and the tests all start here.
+void InitialiseGame(uint32_t seed, const char *settingsFile) {
+  if (settingsFile) ReadSettings(settingsFile);
+  DrawKeys(seed);
+  CheckKeys();
+  ResetPosition();
+  BuildMoveTables();
+  BuildPieceLetters();
+  InitSourceTables();
+  LinkPieceSquareRows();
+  TakePieceValues();
+  SetPieceValues();
+  moveListsAllocated = 0;
+  pathMovesAllocated = 0;
+  SetupStartPosition();
+  BuildPackingTables();
+  NormaliseEvalTables();
+  InitTranspositionTable();
+  ResetGameState();
+  ResetTimeControl(configuredTimeAdjust);
+}

@@ -1,0 +1,29 @@
+// The UCI front end: the command loop and its options (uci.cpp), and the "go" command with the
+// searches of both styles under it (uci_go.cpp).
+#pragma once
+
+// includes
+#include <cstdint>
+
+#include "board/board.h"
+#include "engine/input.h"
+
+// constants
+constexpr int UCI_MAX_WORDS = INPUT_LINE_SIZE / 2 + 1;  // words of one command line at most
+constexpr int MIN_UCI_TABLE_BITS = 16;  // the classic table while the strong style plays
+
+// global state
+extern int32_t uciHashMb;          // Hash: the table of the style in use, in megabytes
+extern int32_t uciMultiPv;         // MultiPV: best lines the strong style shows
+extern int32_t uciMoveOverheadMs;  // Move Overhead: kept back from the clock for the move's way out
+extern int32_t uciStrongStyle;     // Style: 1 strong, 0 classic
+extern bool uciQuitAsked;          // a "quit" (or the end of input) came during a search
+
+// operations
+int UciLoop();
+void UciSend(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void UciFlushNotices();
+const char *ReadUciMove(const char *text, Move &move);
+void WriteUciMove(const Move &move, char text[6]);
+void UciGo(char **words, int nrWords);
+void PrepareUciStrongState(bool clear);

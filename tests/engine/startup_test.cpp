@@ -1,0 +1,133 @@
+// The engine process from the outside: banner and notice, prompts, the ways it ends and its exit
+// status, the table-size switches, and interrupts that change nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "engine/game.h"
+#include "support.h"
+
+namespace {
+
+// Everything the engine prints before it reads its first line.
+std::string Banner() {
+  return std::string("\nMorVala chess engine v") + engineVersion + "\n" +
+         "------------------------------\n"
+         "Released 20 December 2026\n"
+         "Winboard protocol version 2, adapted 20 December 2026\n"
+         "\n--------\n"
+         "\nThis version of MorVala is Winboard only!.\n"
+         "\nIt must be loaded into a Winboard compatible\n"
+         "\nchess gui interface.\n\n"
+         "Type 'quit' or 'exit' to terminate\n\n"
+         "\n> ";
+}
+
+const char *const exitCounters = "Allocated move lists: 0\nAllocated path moves: 0\n";
+const char *const terminating = "\nmorvala terminating!\n";
+
+}  // namespace
+
+TEST(Startup, EndOfInputBeforeAnyCommandPrintsBannerNoticeAndCounters) {
+  EXPECT_EQ(RunEngine(""), Banner() + exitCounters);
+}
+
+TEST(Startup, PromptBeforeEveryReplyUntilXboard) {
+  // Empty lines get no prompt; after "xboard" no line gets one.
+  std::string out = RunEngine("ping 1\n\nping 2\nxboard\nping 3\n\nquit\n");
+  EXPECT_EQ(out, Banner() + "\n> pong 1\n" + "\n> pong 2\n" + "\n> feature done=0\n" + "pong 3\n" +
+                     terminating);
+}
+
+TEST(Startup, EveryWayOfEndingExitsWithStatusZero) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string tail;  // the output ends with this
+    bool counters;     // the exit counters are printed
+  } cases[] = {
+      {"end of input", {}, "", exitCounters, true},
+      {"end of input after moves", {}, "xboard\nnew\nforce\ne2e4\ne7e5\n", exitCounters, true},
+      {"quit", {}, "xboard\nquit\nping 5\n", terminating, false},
+      {"exit outside analysis", {}, "xboard\nexit\nping 5\n", terminating, false},
+      {"quit in server mode",
+       {},
+       "xboard\nics chess.example\nquit\n",
+       std::string(terminating) + "tellics say morvala terminating!\n",
+       false},
+      {"quit with ignored arguments", {"-x", "junk"}, "quit\n", terminating, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractiveEngine engine;
+    ASSERT_TRUE(StartInteractiveEngine(engine, c.args));
+    SendToEngine(engine, c.input);  // the engine may end before it has read all of it
+    int status = FinishEngine(engine);
+    ASSERT_TRUE(WIFEXITED(status)) << engine.output;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string &out = engine.output;
+    ASSERT_GE(out.size(), c.tail.size());
+    EXPECT_EQ(out.substr(out.size() - c.tail.size()), c.tail) << out;
+    EXPECT_EQ(Contains(out, "Allocated move lists"), c.counters) << out;
+    EXPECT_FALSE(Contains(out, "pong 5")) << out;
+  }
+}
+
+TEST(Startup, InterruptsWhileWaitingOrSearchingChangeNothing) {
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  ASSERT_TRUE(ReadEngineUntil(engine, "terminate\n\n\n> ")) << engine.output;
+  kill(engine.pid, SIGINT);
+  SendToEngine(engine, "xboard\nping 1\n");
+  ASSERT_TRUE(ReadEngineUntil(engine, "pong 1\n")) << engine.output;
+  SendToEngine(engine, "new\nsd 5\ngo\n");
+  kill(engine.pid, SIGINT);
+  ASSERT_TRUE(ReadEngineUntil(engine, "\nmove ")) << engine.output;
+  kill(engine.pid, SIGINT);
+  SendToEngine(engine, "ping 2\nquit\n");
+  int status = FinishEngine(engine);
+  ASSERT_TRUE(WIFEXITED(status)) << engine.output;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Contains(engine.output, "pong 2\n" + std::string(terminating))) << engine.output;
+}
+
+TEST(Startup, HashSwitchesChooseTheTableSize) {
+  // A switch skips the argument after it; anything that is not exactly a switch is ignored.
+  struct Case {
+    std::vector<std::string> args;
+    int bits;
+  } cases[] = {
+      {{}, 19},
+      {{"-hash-3"}, 16},
+      {{"-hash-6"}, 17},
+      {{"-hash-12"}, 18},
+      {{"-hash-22"}, 20},
+      {{"-hash-32"}, 19},
+      {{"-hash-82"}, 22},
+      {{"-hash-164"}, 23},
+      {{"-hash-22", "-hash-3"}, 20},
+      {{"-hash-3", "-hash-6", "-hash-12"}, 18},
+      {{"junk", "-hash-82"}, 22},
+      {{"-hash-3", "junk", "-hash-6"}, 17},
+      {{"-hash-3x"}, 19},
+      {{"hash-3"}, 19},
+      {{"-HASH-3"}, 19},
+  };
+  for (const Case &c : cases) {
+    std::string trace;
+    for (const std::string &a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    std::string out = RunEngine("xboard\nnew\nquit\n", c.args);
+    unsigned long entries = 1ul << c.bits;
+    EXPECT_TRUE(Contains(out, "\nChoosing default nrTtBits " + std::to_string(c.bits) + "\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, "\nInitializing transposition table (" + std::to_string(entries) +
+                                  " entries * 20) --> " + std::to_string(entries * 20) +
+                                  " bytes\n"))
+        << out;
+  }
+}

@@ -1,0 +1,65 @@
+// The README's examples checked against the engine: its move lines, its memory sizes, and a
+// tools list that describes each tool once.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "classic/transposition.h"
+#include "support.h"
+
+namespace {
+
+std::string ReadReadme() {
+  std::ifstream in(std::string(MORVALA_SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// Every `move ...` example is a move line as the engine writes it, in coordinates, and the
+// engine's own move line has that form.
+TEST(Readme, MoveLinesAreInCoordinates) {
+  std::string readme = ReadReadme();
+  ASSERT_FALSE(readme.empty());
+  const std::regex example("`(move [^`]*)`");
+  const std::regex line("move [a-h][1-8][a-h][1-8][qrbn]?");
+  int examples = 0;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), example); it != std::sregex_iterator(); ++it) {
+    examples++;
+    EXPECT_TRUE(std::regex_match((*it)[1].str(), line)) << (*it)[1].str();
+  }
+  EXPECT_GE(examples, 1);
+  std::vector<std::string> moves = LinesStartingWith(RunSession("st 1\ngo\n"), "move ");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_TRUE(std::regex_match(moves[0], line)) << moves[0];
+}
+
+// Every "`memory N` gives B" is the exponent the engine chooses for N megabytes.
+TEST(Readme, MemoryExamplesGiveTheirTables) {
+  std::string readme = ReadReadme();
+  const std::regex example("`memory ([0-9]+)` gives ([0-9]+)");
+  int examples = 0;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), example); it != std::sregex_iterator(); ++it) {
+    examples++;
+    int megabytes = std::stoi((*it)[1].str()), bits = std::stoi((*it)[2].str());
+    EXPECT_EQ(TableBitsForMemory(megabytes), bits) << (*it)[0].str();
+  }
+  EXPECT_GE(examples, 2) << "the README gives the sizes from 200 megabytes on";
+}
+
+// Each tool of the Tools list has one entry.
+TEST(Readme, EachToolIsDescribedOnce) {
+  std::string readme = ReadReadme();
+  const std::regex entry("\n- `(tools/[^` ]+)");
+  std::map<std::string, int> entries;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), entry); it != std::sregex_iterator(); ++it)
+    entries[(*it)[1].str()]++;
+  EXPECT_GE(entries.size(), 5u);
+  for (const auto &[tool, count] : entries) EXPECT_EQ(count, 1) << tool;
+}
