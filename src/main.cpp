@@ -1,6 +1,6 @@
-// Process entry: built-in settings, streams, interrupt, table-size switch, the protocol the
-// first command chooses, then its loop: UCI, or the banner, the xboard loop and the exit
-// counters.
+// Process entry, the top of the tree: built-in settings, streams, interrupt, table-size switch,
+// the protocol the first command chooses, then its loop: UCI, or the banner, the xboard loop and
+// the exit counters.
 #include <unistd.h>
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 // The position: board cells, piece lists, side to move, per-ply history, and the fixed
 // geometry tables that the generators walk.
+// Folder board/, a foundation: the position, moves, their generation and text, and what both
+// styles share (draw rules, the clock, the score scale). It includes nothing above it.
 #pragma once
 
 // includes

@@ -1,5 +1,7 @@
 // The search: iterative deepening at the root over alpha-beta and the quiescence search, the
 // request that says how a search runs, and the counters and flags it keeps while it runs.
+// Folder classic/, the classic style: its search, evaluation, move order, table and clock
+// policy, plain procedures over state each part owns. It includes only board/, tables/, settings/.
 #pragma once
 
 // includes
@@ -86,6 +88,7 @@ extern uint16_t searchPlyLimit;      // game ply at which a line is evaluated wh
 
 // operations
 SearchOutcome SearchBestMove(const SearchRequest &request, Move &best, int16_t &score);
+// AlphaBeta and Quiesce call each other, and the root calls AlphaBeta: a loop by design.
 int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path);
 int16_t Quiesce(int16_t alpha, int16_t beta, PathMove **path, int8_t ttDraft, int16_t ttScore,
                 uint8_t ttFlag, uint32_t ttSize);

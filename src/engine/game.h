@@ -1,6 +1,8 @@
 // The game being played, as both front ends keep it: the engine's colour and force mode, the
 // depth limit and the plies made, the material survey with its verdicts, and the start-up of a
 // process and of every new game.
+// Folder engine/, the engine layer both front ends use: the game, the input lines, the style in
+// force and its search, the book in play, the table and thread sizes. It knows no protocol.
 #pragma once
 
 // includes

@@ -50,6 +50,7 @@ static bool reductionsBuilt;
 
 static const Move NONE = {0, 0, 0, 0, 0};
 
+// The node search and the quiescence search call each other: a loop by design.
 static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool cutNode);
 static int Quiesce(SearchWorker &w, int alpha, int beta, int ply);
 
@@ -513,9 +514,9 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
   return SearchFromRoot(request, table, w);
 }
 
-// StrongSearch on a table already prepared for this search (one thread of several).
-StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, SearchWorker &w) {
-  // Step 1. The worker's state of this search.
+// The worker's state at the start of a search under `request` on `table`: counters and limits
+// afresh, the time plan, the histories halved, the killers cleared.
+static void StartRootSearch(SearchWorker &w, const StrongRequest &request, StrongTable &table) {
   w.request = &request;
   w.table = &table;
   w.nodes = w.nullMovesTried = 0;
@@ -539,6 +540,52 @@ StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, Se
         for (int16_t &h : piece) h = (int16_t)(h / 2);
   w.stack[0].nullMove = false;
   for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = s.excluded = NONE;
+}
+
+// One iteration over the lines asked for (MultiPV): each line in turn, without the first moves
+// of the lines before it, then the lines best first with the best one loaded. A line cut short
+// ends the iteration. Returns the lines done and sets `value` to the best line's window value.
+static int SearchLines(SearchWorker &w, int depth, RootLine *lines, int nrLines, int score, int &value) {
+  int v = 0, done = 0;
+  for (int k = 0; k < nrLines; k++) {
+    w.nrRootSkipped = k;
+    if (nrLines > 1) LoadLine(w, lines[k]);
+    v = SearchIteration(w, depth, nrLines > 1 ? lines[k].window : score, k + 1);
+    if (w.stopped && (depth > 1 || k > 0)) break;
+    if (w.rootPvLength == 0) break;
+    if (nrLines > 1) KeepLine(w, lines[k], v);
+    w.rootSkipped[k] = w.rootPv[0];
+    done++;
+    if (w.stopped) break;
+  }
+  w.nrRootSkipped = 0;
+  if (nrLines > 1 && done > 0) {
+    SortLines(lines, done);
+    for (int k = 0; k < done; k++) w.rootSkipped[k] = lines[k].pv[0];
+    LoadLine(w, lines[0]);
+    v = lines[0].window;
+  }
+  value = v;
+  return done;
+}
+
+// Reports the `done` lines of an iteration, best first, and leaves the best one loaded.
+static void ReportLines(SearchWorker &w, int depth, RootLine *lines, int nrLines, int done) {
+  if (nrLines == 1) {
+    ReportLine(w, depth, w.rootScore, REPORT_EXACT, 1);
+    return;
+  }
+  for (int k = 0; k < done; k++) {
+    LoadLine(w, lines[k]);
+    ReportLine(w, depth, lines[k].score, REPORT_EXACT, k + 1);
+  }
+  LoadLine(w, lines[0]);
+}
+
+// StrongSearch on a table already prepared for this search (one thread of several).
+StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, SearchWorker &w) {
+  // Step 1. The worker's state of this search.
+  StartRootSearch(w, request, table);
   int maxDepth = request.limits.depth > 0 && request.limits.depth < STRONG_MAX_DEPTH ? request.limits.depth : STRONG_MAX_DEPTH;
   StrongResult result = {NONE, NONE, 0, 0, 0};
   // Step 2. A first move at once, in case the search ends before an iteration does, and the
@@ -563,41 +610,14 @@ StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, Se
   for (int depth = 1; depth <= maxDepth; depth++) {
     if (HelperSkipsDepth(w.helperIndex, depth)) continue;
     w.rootDepth = depth;
-    // Each line in turn, without the first moves of the lines before it; a line cut short
-    // ends the iteration.
-    int v = 0, done = 0;
-    for (int k = 0; k < nrLines; k++) {
-      w.nrRootSkipped = k;
-      if (nrLines > 1) LoadLine(w, lines[k]);
-      v = SearchIteration(w, depth, nrLines > 1 ? lines[k].window : score, k + 1);
-      if (w.stopped && (depth > 1 || k > 0)) break;
-      if (w.rootPvLength == 0) break;
-      if (nrLines > 1) KeepLine(w, lines[k], v);
-      w.rootSkipped[k] = w.rootPv[0];
-      done++;
-      if (w.stopped) break;
-    }
-    w.nrRootSkipped = 0;
-    if (nrLines > 1 && done > 0) {
-      SortLines(lines, done);
-      for (int k = 0; k < done; k++) w.rootSkipped[k] = lines[k].pv[0];
-      LoadLine(w, lines[0]);
-      v = lines[0].window;
-    }
+    int v = 0;
+    int done = SearchLines(w, depth, lines, nrLines, score, v);
     if (done == 0) break;
     int previous = score;
     score = v;
     result.depth = depth;
     result.score = w.rootScore;
-    if (nrLines == 1) {
-      ReportLine(w, depth, w.rootScore, REPORT_EXACT, 1);
-    } else {
-      for (int k = 0; k < done; k++) {
-        LoadLine(w, lines[k]);
-        ReportLine(w, depth, lines[k].score, REPORT_EXACT, k + 1);
-      }
-      LoadLine(w, lines[0]);
-    }
+    ReportLines(w, depth, lines, nrLines, done);
     if (w.stopped || done < nrLines) break;
     // Step 4. The trend of the best move and the score.
     bool changed = !IsSameMove(w.rootPv[0], lastBest);

@@ -1,5 +1,7 @@
 // The strong-style search: iterative deepening with aspiration windows over a principal
 // variation search with pruning, reductions and extensions, and a quiescence search below it.
+// Folder strong/, the strong style: its search, evaluation, table and threads, with the state in
+// records one search owns. It includes only board/ and never classic/.
 #pragma once
 
 // includes

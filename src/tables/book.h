@@ -1,6 +1,6 @@
 // The opening book: a book file of the common ".bin" format held in memory, the book's own key of
 // the position on the board, the legal book moves of that position and the choice among them by
-// weight. The front ends (xboard now, UCI later) use it through these operations:
+// weight. The engine layer (engine/opening_book.h) uses it through these operations:
 //   OpenBook(path)        reads a book file and makes it the book; a missing, unreadable or corrupt
 //                         file prints one "Error (book): ..." line and leaves no book (false)
 //   CloseBook()           forgets the book; probes then find nothing

@@ -1,15 +1,11 @@
 // The UCI front end, chosen when the first command is "uci": its command loop, the table of
-// its options, the position the GUI sets up, and the one way out to standard output. Every
-// other line the engine prints (settings notices, table notices, warnings) goes to a
-// notice file instead and comes out as "info string" lines, so that nothing but UCI reaches
-// the GUI.
+// its options and the position the GUI sets up. Its output goes through uci_io.cpp, so that
+// nothing but UCI reaches the GUI.
 #include "uci/uci.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,19 +22,8 @@
 
 static const char *const SETTINGS_FILE = "morvala.ini";
 
-int32_t uciHashMb = 16;
-int32_t uciMultiPv = 1;
-int32_t uciMoveOverheadMs = 30;
-int32_t uciStrongStyle = 1;
-bool uciQuitAsked;
 static int32_t uciPonder;
 static int32_t uciKeepMethod;  // Table keep method: 0 New, 1 Big1, 2 BigAll, 3 Deep, 4 Old
-
-// The way out: the process's standard output as it was at the start, and the notice file that
-// standard output writes to meanwhile.
-static FILE *uciOut;
-static FILE *notices;
-static bool holdingNotices;  // the notices wait until the answer to "uci" is out
 
 // The position the GUI set up last: its start (the initial position or a FEN) and the moves
 // played from it, so that a new game's set-up can put it back.
@@ -108,7 +93,6 @@ static int32_t chosenValue[NR_UCI_OPTIONS];
 static bool isChosen[NR_UCI_OPTIONS];
 static char chosenBookFile[MAX_VALUE_LENGTH + 1];  // Book File's text, when isChosen
 
-static void ReadNotices(bool show);
 static int SplitWords(const char *line);
 static void SendOptions();
 static void ApplySettingOption(int i, int32_t value);
@@ -117,81 +101,6 @@ static void StartUciGame(bool showSettings);
 static void SetUpKeptPosition();
 static void PositionCommand(int nrWords);
 static void SetOptionCommand(int nrWords);
-
-// Sends one line to the GUI (the format without its line end), after the notices printed
-// before it.
-void UciSend(const char *format, ...) {
-  if (!holdingNotices) ReadNotices(true);
-  va_list arguments;
-  va_start(arguments, format);
-  vfprintf(uciOut, format, arguments);
-  va_end(arguments);
-  fputc('\n', uciOut);
-  fflush(uciOut);
-}
-
-// Sends one notice line as an "info string" line, without its blanks at either end; a blank
-// line is not sent.
-static void SendNotice(char *line) {
-  size_t n = strlen(line);
-  while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t')) line[--n] = 0;
-  const char *text = line + strspn(line, " \t");
-  if (*text) fprintf(uciOut, "info string %s\n", text);
-}
-
-// Reads what the engine printed to standard output since the last look, and sends each line
-// that is not blank as an "info string" line when `show`; the notice file is then empty again.
-// The file is read through its descriptor, which standard output shares, so that no stream
-// keeps a stale idea of its size.
-static void ReadNotices(bool show) {
-  if (!notices) return;
-  int fd = fileno(notices);
-  off_t size = lseek(fd, 0, SEEK_CUR);
-  if (size <= 0) return;
-  char line[1024], chunk[4096];
-  size_t n = 0;
-  for (off_t at = 0; at < size;) {
-    ssize_t got = pread(fd, chunk, sizeof chunk, at);
-    if (got <= 0) break;
-    at += got;
-    for (ssize_t i = 0; i < got; i++) {
-      if (chunk[i] == '\n') {
-        line[n] = 0;
-        if (show) SendNotice(line);
-        n = 0;
-      } else if (n < sizeof line - 1) {
-        line[n++] = chunk[i];  // a longer notice is cut at the end of the buffer
-      }
-    }
-  }
-  line[n] = 0;
-  if (show && n) SendNotice(line);
-  fflush(uciOut);
-  if (ftruncate(fd, 0) != 0) {
-  }
-  lseek(fd, 0, SEEK_SET);
-}
-
-// The notices printed so far go out as "info string" lines.
-void UciFlushNotices() { ReadNotices(true); }
-
-// The notices of a process that ends (a fatal error among them) still reach the GUI.
-static void FlushNoticesAtExit() { ReadNotices(true); }
-
-// Standard output becomes the notice file; the GUI's output is a copy of the old one.
-static void StartUciOutput() {
-  fflush(stdout);
-  int out = dup(1);
-  uciOut = out >= 0 ? fdopen(out, "w") : nullptr;
-  notices = tmpfile();
-  if (!uciOut || !notices) {
-    uciOut = stdout;  // no second stream: the notices go out as they are
-    notices = nullptr;
-    return;
-  }
-  dup2(fileno(notices), 1);
-  atexit(FlushNoticesAtExit);
-}
 
 // Splits a command line into blank-separated words (in `words`); returns their count.
 static int SplitWords(const char *line) {
@@ -202,44 +111,6 @@ static int SplitWords(const char *line) {
        w = strtok_r(nullptr, " \t\r\n\f\v", &rest))
     words[n++] = w;
   return n;
-}
-
-// Writes a move in UCI's coordinates: "e2e4", "e7e8q", castling as the king's two-square step.
-void WriteUciMove(const Move &move, char text[6]) { WriteCoordinates(move, text); }
-
-// Finds the legal move of the side to move that `text` names in coordinates; returns null, or
-// why there is none (the move is left as it was).
-const char *ReadUciMove(const char *text, Move &move) {
-  size_t n = strlen(text);
-  if (n < 4 || n > 5 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8' || text[2] < 'a' ||
-      text[2] > 'h' || text[3] < '1' || text[3] > '8')
-    return "not a move in coordinates";
-  int promotion = 0;
-  if (n == 5) {
-    const char *letters = "nbrq";
-    const char *at = strchr(letters, text[4] | 0x20);
-    if (!at || !text[4]) return "not a promotion piece";
-    static const int pieces[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
-    promotion = pieces[at - letters];
-  }
-  Square from = MakeSquare(text[0] - 'a' + 1, text[1] - '0'), to = MakeSquare(text[2] - 'a' + 1, text[3] - '0');
-  if (!board[from] || (board[from] & 1) != sideToMove) return "no piece of the side to move there";
-  MoveList list;
-  GenerateMoves(list);
-  const char *why = "not legal in this position";
-  for (int i = 0; i < list.count; i++) {
-    const Move &m = list.moves[i];
-    if (m.from != from || m.to != to) continue;
-    if (m.promotion && !promotion) why = "a promotion needs its piece (such as e7e8q)";
-    else if (!m.promotion && promotion) why = "not a promotion";
-    else if (!m.promotion || (m.promotion & promotion)) {
-      move = m;
-      why = nullptr;
-      break;
-    }
-  }
-  ReleaseMoveList(list);
-  return why;
 }
 
 // The keep method the settings file chose: the first of its switches that is on.
@@ -276,8 +147,8 @@ static void ApplySettingOption(int i, int32_t value) {
 // `showSettings`, those of the set-up are dropped.
 static void StartUciGame(bool showSettings) {
   ReadSettings(SETTINGS_FILE);
-  if (!showSettings) ReadNotices(false);
-  off_t kept = notices ? lseek(fileno(notices), 0, SEEK_CUR) : 0;
+  if (!showSettings) DropUciNotices();
+  long kept = UciNoticeMark();
   for (int i = 0; i < NR_UCI_OPTIONS; i++)
     if (isChosen[i]) ApplySettingOption(i, chosenValue[i]);
   KeepMethodFromSettings();
@@ -289,9 +160,7 @@ static void StartUciGame(bool showSettings) {
   PrepareUciStrongState(true);
   SetUpKeptPosition();
   gameStale = false;
-  if (notices) {  // the set-up's own lines go
-    if (ftruncate(fileno(notices), kept) != 0 || lseek(fileno(notices), kept, SEEK_SET) != kept) ReadNotices(false);
-  }
+  DropUciNoticesAfter(kept);  // the set-up's own lines go
 }
 
 // Puts the kept position back on the board: its start and its moves.
@@ -484,9 +353,9 @@ static void PositionCommand(int nrWords) {
 int UciLoop() {
   StartUciOutput();
   StartUciGame(true);
-  holdingNotices = true;
+  HoldUciNotices(true);
   SendOptions();
-  holdingNotices = false;
+  HoldUciNotices(false);
   for (;;) {
     UciFlushNotices();
     if (!ReadInputLine(inputLine)) break;

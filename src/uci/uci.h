@@ -1,5 +1,7 @@
-// The UCI front end: the command loop and its options (uci.cpp), and the "go" command with the
-// searches of both styles under it (uci_go.cpp).
+// The UCI front end: the command loop and its options (uci.cpp), the "go" command with the
+// searches of both styles under it (uci_go.cpp), and the way in and out (uci_io.cpp).
+// Folder uci/, a front end: protocol words in, calls of the engine layer (engine/) and the
+// styles, protocol words out. Nothing but main.cpp includes it, and it never includes xboard/.
 #pragma once
 
 // includes
@@ -21,6 +23,11 @@ extern bool uciQuitAsked;          // a "quit" (or the end of input) came during
 
 // operations
 int UciLoop();
+void StartUciOutput();
+void DropUciNotices();
+long UciNoticeMark();
+void DropUciNoticesAfter(long mark);
+void HoldUciNotices(bool hold);
 void UciSend(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void UciFlushNotices();
 const char *ReadUciMove(const char *text, Move &move);

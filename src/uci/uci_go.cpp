@@ -46,6 +46,14 @@ struct GoLimits {
   int nrSearchMoves;
 };
 
+// The values of the options that a search reads (the option table of uci.cpp sets them), and
+// a "quit" that came during a search.
+int32_t uciHashMb = 16;
+int32_t uciMultiPv = 1;
+int32_t uciMoveOverheadMs = 30;
+int32_t uciStrongStyle = 1;
+bool uciQuitAsked;
+
 static GoLimits go;
 static bool pondering;          // "go ponder" runs and no "ponderhit" came yet
 static bool stopAsked;          // "stop" or "quit" came

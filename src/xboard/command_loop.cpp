@@ -22,18 +22,6 @@
 
 static const char *const SETTINGS_FILE = "morvala.ini";
 
-char commandWord[INPUT_LINE_SIZE];
-int xboardMode;
-int gameInitialised;
-int16_t lastScore;
-int hopelessCount;
-int analysisPending;
-int analyzeMode;
-int moveNowFlag;
-int post = 1;
-int icsMode;
-int boardEdited;
-
 // The search limits of the game, put back when analysis ends.
 static int32_t budgetBeforeAnalysis;
 static int32_t hardLimitBeforeAnalysis;

@@ -11,62 +11,12 @@
 #include "classic/time_control.h"
 #include "engine/game.h"
 #include "engine/input.h"
-#include "engine/opening_book.h"
 #include "engine/style.h"
 #include "settings/settings.h"
 #include "tables/book.h"
 #include "xboard/xboard.h"
 #include "xboard/xboard_output.h"
 
-
-// The move the last search's principal path expects in the position whose key is kept with it.
-static Move hintMove;
-static HashKey hintKey;
-static bool hintKept;
-
-// The request of a search started by the shell, from its modes and the game's time budget; a
-// pending "?" is used up by it. Every field it does not set starts at 0 (firstDepth: iteration 1).
-SearchRequest ShellSearchRequest(int depth) {
-  SearchRequest r = {};
-  r.depth = (int8_t)depth;
-  r.budgetMs = timeBudgetMs;
-  r.hardLimitMs = analyzeMode ? NO_HARD_LIMIT : hardLimitMs;
-  r.post = post != 0;
-  r.analysis = analyzeMode != 0;
-  r.ics = icsMode != 0;
-  r.editedBoard = boardEdited != 0;
-  r.moveNow = moveNowFlag != 0;
-  r.output = XboardSearchOutput(true);
-  moveNowFlag = 0;
-  StartStopTest();
-  return r;
-}
-
-// Keeps `move` as the hint for the current position; a move without a from-square keeps none.
-void KeepHint(const Move &move) {
-  hintKept = move.from != 0;
-  hintMove = move;
-  hintKey = hashKeyHistory[gamePly];
-}
-
-// The reply the last search expects in the current position, when one is kept for it and is
-// legal here.
-bool ExpectedReply(Move &move) {
-  if (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove)) return false;
-  move = hintMove;
-  return true;
-}
-
-// Answers "hint" with the book's heaviest move of the position where the book has one, else
-// with the kept move when the position is still the one it was kept for and the move is legal
-// there; otherwise prints nothing.
-void PrintHint() {
-  Move move;
-  if (!BookHint(move) && !ExpectedReply(move)) return;
-  char text[6];
-  WriteCoordinates(move, text);
-  printf("Hint: %s\n", text);
-}
 
 // Sends the engine's move in coordinates (the whisper keeps the move text), plays it and keeps
 // `reply` as the hint of the position after it.

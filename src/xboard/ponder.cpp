@@ -15,11 +15,17 @@
 #include "classic/time_control.h"
 #include "engine/game.h"
 #include "engine/input.h"
+#include "engine/opening_book.h"
 #include "engine/style.h"
 #include "xboard/xboard.h"
 #include "xboard/xboard_output.h"
 
 int ponderWanted;
+
+// The move the last search's principal path expects in the position whose key is kept with it.
+static Move hintMove;
+static HashKey hintKey;
+static bool hintKept;
 
 enum PonderState { PONDER_OFF, PONDER_WAITING, PONDER_HIT };
 static PonderState ponderState;
@@ -40,6 +46,32 @@ static struct {
 } kept;
 
 bool IsPonderWaiting() { return ponderState == PONDER_WAITING; }
+
+// Keeps `move` as the hint for the current position; a move without a from-square keeps none.
+void KeepHint(const Move &move) {
+  hintKept = move.from != 0;
+  hintMove = move;
+  hintKey = hashKeyHistory[gamePly];
+}
+
+// The reply the last search expects in the current position, when one is kept for it and is
+// legal here.
+bool ExpectedReply(Move &move) {
+  if (!hintKept || !IsSameKey(hintKey, hashKeyHistory[gamePly]) || !IsLegalMove(hintMove)) return false;
+  move = hintMove;
+  return true;
+}
+
+// Answers "hint" with the book's heaviest move of the position where the book has one, else
+// with the kept move when the position is still the one it was kept for and the move is legal
+// there; otherwise prints nothing.
+void PrintHint() {
+  Move move;
+  if (!BookHint(move) && !ExpectedReply(move)) return;
+  char text[6];
+  WriteCoordinates(move, text);
+  printf("Hint: %s\n", text);
+}
 
 // Takes the clock of a "time" or "otim" line in at once (the command loop reads the line again
 // later, which changes nothing more).

@@ -7,6 +7,18 @@
 #include "xboard/options.h"
 #include "xboard/xboard.h"
 
+char commandWord[INPUT_LINE_SIZE];
+int xboardMode;
+int gameInitialised;
+int16_t lastScore;
+int hopelessCount;
+int analysisPending;
+int analyzeMode;
+int moveNowFlag;
+int post = 1;
+int icsMode;
+int boardEdited;
+
 void PrintBanner() {
   printf("\nMorVala chess engine v%s\n", engineVersion);
   printf("------------------------------\n");

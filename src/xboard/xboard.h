@@ -1,5 +1,7 @@
 // The xboard front end: the protocol command loop, the engine's turn with its game policy, move
 // input, board editing and undo, pondering, the options dialog and the thinking lines.
+// Folder xboard/, a front end: protocol words in, calls of the engine layer (engine/) and the
+// styles, protocol words out. Nothing but main.cpp includes it, and it never includes uci/.
 #pragma once
 
 // includes

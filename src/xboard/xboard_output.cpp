@@ -8,6 +8,7 @@
 #include "board/move_text.h"
 #include "board/position_values.h"
 #include "classic/report.h"
+#include "classic/time_control.h"
 #include "engine/input.h"
 #include "engine/style.h"
 #include "xboard/xboard.h"
@@ -89,7 +90,9 @@ static LineVerdict JudgeXboardLine(const char *line, int length) {
 
 // The shell's answer to the running search's "must I stop?". In analysis any waiting input ends
 // the search. In a game the waiting input is read into the queue and each whole line not looked
-// at yet is obeyed by JudgeXboardLine (by JudgePonderLine while the engine ponders).
+// at yet is obeyed by JudgeXboardLine (by JudgePonderLine while the engine ponders). The ponder
+// search's stop test is the ponder's own judge, so ponder.cpp and this file call each other:
+// a loop by design.
 bool IsStopAsked() {
   if (analyzeMode) return IsInputWaiting();
   if (searchAbandoned) return true;
@@ -139,3 +142,21 @@ static bool HasPonderHit(void *) { return !IsPonderSearchWaiting(); }
 // How the strong style's search reaches xboard: its thinking lines, and while the engine
 // ponders, the ponder hit.
 StyleOutput XboardStyleOutput() { return StyleOutput{ReportIteration, IsPonderSearchWaiting(), HasPonderHit}; }
+
+// The request of a search started by the shell, from its modes and the game's time budget; a
+// pending "?" is used up by it. Every field it does not set starts at 0 (firstDepth: iteration 1).
+SearchRequest ShellSearchRequest(int depth) {
+  SearchRequest r = {};
+  r.depth = (int8_t)depth;
+  r.budgetMs = timeBudgetMs;
+  r.hardLimitMs = analyzeMode ? NO_HARD_LIMIT : hardLimitMs;
+  r.post = post != 0;
+  r.analysis = analyzeMode != 0;
+  r.ics = icsMode != 0;
+  r.editedBoard = boardEdited != 0;
+  r.moveNow = moveNowFlag != 0;
+  r.output = XboardSearchOutput(true);
+  moveNowFlag = 0;
+  StartStopTest();
+  return r;
+}
