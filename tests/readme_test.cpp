@@ -2,6 +2,8 @@
 // tools list that describes each tool once.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <fstream>
 #include <map>
 #include <regex>
@@ -62,4 +64,24 @@ TEST(Readme, EachToolIsDescribedOnce) {
     entries[(*it)[1].str()]++;
   EXPECT_GE(entries.size(), 5u);
   for (const auto &[tool, count] : entries) EXPECT_EQ(count, 1) << tool;
+}
+
+// The source layout names every folder of src/, so that a new folder is described where a new
+// reader looks first.
+TEST(Readme, SourceLayoutNamesEveryFolder) {
+  std::string readme = ReadReadme();
+  size_t layout = readme.find("## Source layout");
+  ASSERT_NE(layout, std::string::npos);
+  std::string section = readme.substr(layout, readme.find("\n## ", layout + 1) - layout);
+  DIR *d = opendir((std::string(MORVALA_SOURCE_DIR) + "/src").c_str());
+  ASSERT_NE(d, nullptr);
+  int folders = 0;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (e->d_type != DT_DIR || name == "." || name == "..") continue;
+    folders++;
+    EXPECT_NE(section.find("`src/" + name + "/`"), std::string::npos) << name;
+  }
+  closedir(d);
+  EXPECT_GE(folders, 8);
 }
