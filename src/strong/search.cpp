@@ -62,8 +62,10 @@ static void BuildReductions() {
   reductionsBuilt = true;
 }
 
-// Clears the history, killers, counter-moves and the pawn table (a new game).
+// Clears the history, killers, counter-moves and the pawn table (a new game), once no helper
+// of the last search uses the worker any more.
 void ClearWorker(SearchWorker &w) {
+  WaitForHelperThreads();
   memset(w.history, 0, sizeof w.history);
   memset(w.counterMoves, 0, sizeof w.counterMoves);
   memset(w.continuation, 0, sizeof w.continuation);

@@ -11,6 +11,7 @@
 #include "board/bitboards.h"
 #include "board/move_gen.h"
 #include "strong/request.h"
+#include "strong/threads.h"
 
 // Frees the buckets of a table and gives it `megabytes` of new, empty ones (at least one
 // bucket); false when the memory cannot be had, and then the table is empty.
@@ -25,8 +26,10 @@ bool ResizeStrongTable(StrongTable &table, size_t megabytes) {
   return true;
 }
 
-// Gives the table's memory back; the table is empty afterwards.
+// Gives the table's memory back; the table is empty afterwards. Helpers still winding down from
+// the last search are waited for first, here and wherever the table changes as a whole.
 void FreeStrongTable(StrongTable &table) {
+  WaitForHelperThreads();
   free(table.buckets);
   table.buckets = nullptr;
   table.nrBuckets = 0;
@@ -34,6 +37,7 @@ void FreeStrongTable(StrongTable &table) {
 
 // Empties every entry (a new game, or a bench position).
 void ClearStrongTable(StrongTable &table) {
+  WaitForHelperThreads();
   if (table.buckets) memset(table.buckets, 0, table.nrBuckets * sizeof(StrongBucket));
   table.generation = 0;
 }

@@ -1,7 +1,7 @@
 // The strong search on several threads over one shared table: every thread searches the same
 // root with its own worker and its own copy of the position, the helpers at staggered depths,
 // and the main thread (the caller's) decides the move, reports the iterations and owns the
-// clock; when it ends, every helper ends with it.
+// clock; when it ends, every helper is told to end, and the move goes back without waiting.
 #pragma once
 
 // includes
@@ -26,3 +26,6 @@ inline bool HelperSkipsDepth(int helperIndex, int depth) {
 
 StrongResult StrongSearchOnThreads(const StrongRequest &request, StrongTable &table, SearchWorker *const workers[],
                                    int nrThreads);
+void WaitForHelperThreads();
+uint64_t HelperThreadsStarted();
+void HoldHelperThreads(bool hold);

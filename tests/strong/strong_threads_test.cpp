@@ -4,7 +4,11 @@
 // Several threads search differently from run to run, so no node count is compared here.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "board/board.h"
@@ -20,9 +24,11 @@
 namespace {
 
 // Workers for a search on `count` threads, cleared, with the table of the tests.
+// The helpers of a search may still wind down after it returns, so the workers outlive them.
 struct ThreadWorkers {
   std::vector<std::unique_ptr<SearchWorker>> owned;
   std::vector<SearchWorker *> workers;
+  ~ThreadWorkers() { WaitForHelperThreads(); }
 };
 
 void MakeWorkers(ThreadWorkers &w, int count) {
@@ -93,6 +99,7 @@ TEST(StrongThreads, EveryThreadCountGivesALegalMoveAndItsReply) {
       StrongRequest request = {};
       request.limits.depth = 7;
       StrongResult r = StrongSearchOnThreads(request, TestTable(), w.workers.data(), threads);
+      WaitForHelperThreads();
       // The caller's position is as it was, and no thread kept a move list.
       EXPECT_EQ(gamePly, ply);
       EXPECT_TRUE(IsSameKey(hashKeyHistory[gamePly], key));
@@ -145,12 +152,65 @@ TEST(StrongThreads, AStopEndsEveryThreadWithAMove) {
     request.output.shouldStop = StopWhenAsked;
     request.output.context = &stop;
     StrongResult r = StrongSearchOnThreads(request, TestTable(), w.workers.data(), threads);
+    WaitForHelperThreads();
     EXPECT_EQ(stop.asked, 12);  // the main thread stopped at once and no helper asked the caller
     EXPECT_TRUE(IsGenerated(r.best));
     EXPECT_LT(r.depth, STRONG_MAX_DEPTH);
     for (int i = 0; i < threads; i++) EXPECT_TRUE(w.workers[i]->stopped) << "thread " << i;
     EXPECT_EQ(moveListsAllocated, 0);
   }
+}
+
+// The helper threads wait between searches: a search on as many threads as the last makes none,
+// another number of threads makes a new set.
+TEST(StrongThreads, HelpersAreMadeOnlyWhenTheThreadCountChanges) {
+  InitEngineForTests();
+  SetUpPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  ThreadWorkers w;
+  MakeWorkers(w, 4);
+  StrongRequest request = {};
+  request.limits.depth = 5;
+  struct Step {
+    int threads;
+    uint64_t made;  // helpers made by this search
+  } steps[] = {{4, 3}, {4, 0}, {4, 0}, {3, 2}, {3, 0}, {1, 0}, {3, 0}, {4, 3}};
+  StrongSearchOnThreads(request, TestTable(), w.workers.data(), 2);  // a pool of one helper to start
+  for (const Step &step : steps) {
+    uint64_t before = HelperThreadsStarted();
+    StrongResult r = StrongSearchOnThreads(request, TestTable(), w.workers.data(), step.threads);
+    EXPECT_TRUE(IsGenerated(r.best));
+    EXPECT_EQ(HelperThreadsStarted() - before, step.made) << step.threads << " threads";
+  }
+}
+
+// The move goes back as soon as the main search has decided, even while a helper has not yet
+// wound down (as on a busy machine, when it is not scheduled); the next change of the table
+// waits for it.
+TEST(StrongThreads, TheMoveDoesNotWaitForASlowHelper) {
+  InitEngineForTests();
+  SetUpPosition("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+  ThreadWorkers w;
+  MakeWorkers(w, 4);
+  ClearStrongTable(TestTable());
+  StrongRequest request = {};
+  request.limits.depth = 6;
+  // The board is the test thread's own, so the search runs here; a watchdog lets the helpers go
+  // after a minute, so that a search that waits for them ends all the same.
+  HoldHelperThreads(true);
+  std::promise<void> searched;
+  std::future<void> done = searched.get_future();
+  std::atomic<bool> timedOut{false};
+  std::thread watchdog([&] {
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) timedOut = true;
+    HoldHelperThreads(false);
+  });
+  StrongResult r = StrongSearchOnThreads(request, TestTable(), w.workers.data(), 4);
+  searched.set_value();
+  watchdog.join();
+  EXPECT_FALSE(timedOut) << "the search waited for its helpers before it gave its move";
+  EXPECT_TRUE(IsGenerated(r.best));
+  WaitForHelperThreads();  // the main search ended at its depth; each helper was told to stop
+  for (int i = 1; i < 4; i++) EXPECT_TRUE(w.workers[i]->stopped) << "helper " << i;
 }
 
 TEST(StrongThreads, OneThreadSearchesExactlyAsThePlainSearch) {
