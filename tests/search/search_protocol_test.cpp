@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "support.h"
 
 namespace {
@@ -94,12 +95,18 @@ TEST(SearchProtocol, GamesLongerThan455PliesGoOn) {
 }
 
 TEST(SearchProtocol, MovesBeyondTheGameRecordAreRefused) {
-  // The game record holds some 1640 plies; a move past it is refused with a message and the
-  // engine stays responsive.
-  std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(420) + "ping 4\nquit\n");
-  EXPECT_TRUE(Contains(out, "Illegal move (game too long): g1f3\n"))
-      << out.substr(out.size() - 500);
-  EXPECT_TRUE(Contains(out, "pong 4\n"));
+  // The game record holds more plies than the longest game the fifty-move rule allows (fewer
+  // than 12000). A move past it is refused with a message, the engine asked to move there
+  // says why it does not, and it stays responsive.
+  static_assert(MAX_PLAYED_PLY >= 12000 && MAX_PLAYED_PLY % 4 == 0);
+  std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(MAX_PLAYED_PLY / 4 + 1) + "go\nping 4\nquit\n");
+  std::string end = out.substr(out.size() > 1000 ? out.size() - 1000 : 0);
+  EXPECT_EQ(LinesStartingWithAny(out, {"Illegal", "Error", "move ", "pong"}),
+            (std::vector<std::string>{"Illegal move (game too long): g1f3", "Illegal move (game too long): g8f6",
+                                      "Illegal move (game too long): f3g1", "Illegal move (game too long): f6g8",
+                                      "Error (game too long): no move after ply " + std::to_string(MAX_PLAYED_PLY),
+                                      "pong 4"}))
+      << end;
 }
 
 TEST(SearchProtocol, AnalysisGivesWayToInputPromptly) {

@@ -572,6 +572,43 @@ TEST(Uci, AMalformedGoLimitIsRefusedWithAnAnswerAtOnce) {
     }
 }
 
+// A game as long as the record (more plies than the longest game the fifty-move rule allows)
+// is set up to its end, and the engine answers for the side truly to move; a longer move list
+// is refused whole with one line, and the previous position stays. The knights shuffle out and
+// back, which no rule of a UCI move list forbids.
+TEST(Uci, AGameAsLongAsTheRecordIsPlayedToItsEndAndALongerOneRefused) {
+  static_assert(MAX_PLAYED_PLY >= 12000);
+  const char *const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  struct Case {
+    int plies;
+    bool refused;
+  } cases[] = {{MAX_PLAYED_PLY - 1, false}, {MAX_PLAYED_PLY, false}, {MAX_PLAYED_PLY + 1, true}};
+  for (const char *style : styles)
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(c.plies) + " plies (" + style + ")");
+      std::string moves;
+      for (int i = 0; i < c.plies; i++) moves += std::string(i ? " " : "") + shuffle[i % 4];
+      std::string out = Uci(StyleLine(style) + PositionLine("startpos", "e2e4") + PositionLine("startpos", moves) +
+                            "go depth 1\n");
+      ExpectOnlyUci(out);
+      std::vector<std::string> errors = LinesStartingWithAny(out, {"info string Error", "info string illegal"});
+      if (c.refused) {
+        EXPECT_EQ(errors, std::vector<std::string>{"info string Error (game too long): " + std::to_string(c.plies) +
+                                                   " moves, more than the " + std::to_string(MAX_PLAYED_PLY) +
+                                                   " plies of the game record; the previous position stays"});
+        SetUpUciLine("startpos", "e2e4");
+      } else {
+        EXPECT_EQ(errors, std::vector<std::string>{}) << out.substr(0, 2000);
+        std::string last;  // the moves after the last return to the start position
+        for (int i = c.plies - c.plies % 4; i < c.plies; i++) last += std::string(last.empty() ? "" : " ") + shuffle[i % 4];
+        SetUpUciLine("startpos", last);
+      }
+      std::vector<std::string> best = BestMoves(out);
+      ASSERT_EQ(best.size(), 1u) << out.substr(0, 2000);
+      EXPECT_TRUE(IsLegalHere(best[0])) << best[0];
+    }
+}
+
 // A refused move keeps the position reached before it: Black's reply is searched there.
 TEST(Uci, AnIllegalMoveKeepsThePositionBeforeIt) {
   std::string out = Uci("position startpos moves e2e4 e7e5 g1f3 e8e6 d2d4\ngo depth 1 searchmoves b8c6\n");
