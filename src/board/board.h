@@ -74,9 +74,11 @@ constexpr uint16_t A8 = 145, B8 = 146, C8 = 147, D8 = 148, E8 = 149, F8 = 150, G
 constexpr int MAX_PIECES = 16;     // per colour
 constexpr int MAX_MOVES = 256;     // working area of a generator; no position has more than 218
 constexpr int MAX_SEARCH_PLY = 400;  // deepest line below a search root, quiescence included
-constexpr int MAX_GAME_PLY = 2048;   // capacity of the per-ply histories
-// The game itself may run up to this ply, so that a search from it still fits the histories.
-constexpr int MAX_PLAYED_PLY = MAX_GAME_PLY - MAX_SEARCH_PLY - 8;
+// The plies a game may have: more than the longest game the fifty-move rule allows, which has
+// fewer than 6000 moves (12000 plies).
+constexpr int MAX_PLAYED_PLY = 12288;
+// The capacity of the per-ply histories: a whole game and a search from its last ply.
+constexpr int MAX_GAME_PLY = MAX_PLAYED_PLY + MAX_SEARCH_PLY + 8;
 
 // types
 typedef uint8_t Piece;

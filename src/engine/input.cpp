@@ -4,24 +4,34 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "board/fatal.h"
 #include "engine/input.h"
 
 char inputLine[INPUT_LINE_SIZE];
 int searchAbandoned;
 
 // Lines read while a search ran, in order, waiting for the command loop: the bytes from
-// queueStart to queueEnd. `scannedTo` is where the stop test goes on looking.
-static char queued[QUEUED_INPUT_SIZE];
-static int queueStart, queueEnd, scannedTo;
-static bool inputClosed;       // a search met the end of standard input
-static bool skippingLongLine;  // the rest of a line too long for the queue is being dropped
+// queueStart to queueEnd of a buffer of queueCapacity bytes, which grows so that every line
+// that came fits whole. `scannedTo` is where the stop test goes on looking; the last
+// `tailLength` bytes are a line whose end has not come yet.
+static char *queued;
+static int queueCapacity, queueStart, queueEnd, scannedTo, tailLength;
+static bool inputClosed;        // a search met the end of standard input
+static bool skippingLongLine;   // the rest of a line longer than MAX_INPUT_LINE is being dropped
+static long long skippedLength; // the characters of that line so far
+// Bytes a search took from standard input that are not in the queue yet: chunkAt to chunkEnd.
+static char chunk[INPUT_CHUNK_SIZE];
+static int chunkAt, chunkEnd;
 
 static bool IsStandardInputReadable();
 static int NextInputByte();
+static void MakeQueueRoom(int bytes);
 static void DropQueuedLine(int at, int end);
-static void ReadWaitingBytes();
+static bool QueueByte(char c);
+static bool QueueWaitingLine();
 
 static bool IsStandardInputReadable() {
   struct pollfd fd = {0, POLLIN, 0};
@@ -29,23 +39,24 @@ static bool IsStandardInputReadable() {
 }
 
 // Empties the queue of lines read during a search.
-void ClearInputQueue() { queueStart = queueEnd = scannedTo = 0; }
+void ClearInputQueue() { queueStart = queueEnd = scannedTo = tailLength = 0; }
 
-// True when a byte waits in the queue.
-bool IsLineQueued() { return queueStart < queueEnd; }
+// True when a byte read during a search waits in the queue or after it.
+bool IsLineQueued() { return queueStart < queueEnd || chunkAt < chunkEnd; }
 
 // True when a line (or the end) of standard input is waiting to be read, or a line read during
 // a search waits in the queue.
 bool IsInputWaiting() { return IsLineQueued() || IsStandardInputReadable(); }
 
-// The next byte of input: from the queue while it holds any, else from standard input; EOF at
-// the end of input.
+// The next byte of input: from the queue while it holds any, then the bytes a search read
+// after it, else from standard input; EOF at the end of input.
 static int NextInputByte() {
   if (queueStart < queueEnd) {
     int c = (unsigned char)queued[queueStart++];
     if (queueStart == queueEnd) ClearInputQueue();
     return c;
   }
+  if (chunkAt < chunkEnd) return (unsigned char)chunk[chunkAt++];
   return getchar();
 }
 
@@ -54,9 +65,15 @@ static int NextInputByte() {
 // error line and skipped.
 bool ReadInputLine(char *line) {
   for (;;) {
-    int n = 0, c = NextInputByte();
-    if (c == EOF) return false;
+    int n = 0;
     long long length = 0;
+    if (skippingLongLine && queueStart == queueEnd) {  // the rest of a line a search began to skip
+      n = MAX_INPUT_LINE + 1;
+      length = skippedLength;
+      skippingLongLine = false;
+    }
+    int c = NextInputByte();
+    if (c == EOF && length == 0) return false;
     while (c != EOF) {
       if (n < MAX_INPUT_LINE + 1) line[n++] = (char)c;  // the line end finds room after the limit
       if (c == '\n') break;
@@ -79,6 +96,25 @@ bool IsFirstWord(const char *line, int length, const char *word) {
   return after == '\n' || after == ' ' || after == '\t' || after == '\r';
 }
 
+// Makes room for `bytes` more at the end of the queue: the bytes already read by the command
+// loop go first, then the buffer grows. Memory that cannot be had ends the process.
+static void MakeQueueRoom(int bytes) {
+  if (queueEnd + bytes <= queueCapacity) return;
+  if (queueStart > 0) {
+    memmove(queued, queued + queueStart, queueEnd - queueStart);
+    queueEnd -= queueStart;
+    scannedTo = scannedTo > queueStart ? scannedTo - queueStart : 0;
+    queueStart = 0;
+    if (queueEnd + bytes <= queueCapacity) return;
+  }
+  long long capacity = queueCapacity ? queueCapacity : QUEUED_INPUT_SIZE;
+  while (capacity < (long long)queueEnd + bytes) capacity *= 2;
+  char *grown = capacity <= MAX_QUEUED_INPUT ? (char *)realloc(queued, capacity) : nullptr;
+  if (!grown) FatalError("no memory for the input that came during a search");
+  queued = grown;
+  queueCapacity = (int)capacity;
+}
+
 // Takes the queued line from `at` to `end` (past its line end) out of the queue.
 static void DropQueuedLine(int at, int end) {
   memmove(queued + at, queued + end, queueEnd - end);
@@ -86,27 +122,49 @@ static void DropQueuedLine(int at, int end) {
   if (queueStart == queueEnd) ClearInputQueue();
 }
 
-// Reads the waiting input into the queue, a byte at a time while more is there. The end of
-// input is noted; the rest of a line that does not fit into the queue is dropped with an error
-// line, so that the lines after it can still be read.
-static void ReadWaitingBytes() {
-  while (IsStandardInputReadable()) {
-    if (queueEnd == QUEUED_INPUT_SIZE) {
-      if (memchr(queued + scannedTo, '\n', queueEnd - scannedTo)) return;  // whole lines wait first
-      printf("Error (line too long): more than %d characters\n", queueEnd - scannedTo);
-      queueEnd = scannedTo;
-      skippingLongLine = true;
+// Puts one byte that came during a search at the end of the queue; true when it ended a line.
+// A line that grows beyond MAX_INPUT_LINE characters leaves the queue and is skipped to its
+// end, where it is refused with one error line that gives its length; the lines around it stay.
+static bool QueueByte(char c) {
+  if (skippingLongLine) {
+    if (c != '\n') {
+      skippedLength++;
+      return false;
     }
-    char c;
-    if (read(0, &c, 1) != 1) {
-      inputClosed = true;
-      return;
+    skippingLongLine = false;
+    printf("Error (line too long): %lld characters\n", skippedLength);
+    return true;
+  }
+  if (c != '\n' && tailLength == MAX_INPUT_LINE) {
+    queueEnd -= tailLength;
+    tailLength = 0;
+    if (queueStart == queueEnd) ClearInputQueue();
+    skippingLongLine = true;
+    skippedLength = MAX_INPUT_LINE + 1;
+    return false;
+  }
+  MakeQueueRoom(1);
+  queued[queueEnd++] = c;
+  tailLength = c == '\n' ? 0 : tailLength + 1;
+  return c == '\n';
+}
+
+// Moves the waiting input into the queue up to the end of its next line, so that each line is
+// judged before a later one is refused; true when a line ended, false when the waiting input
+// ran out first. The end of input is noted.
+static bool QueueWaitingLine() {
+  for (;;) {
+    if (chunkAt == chunkEnd) {
+      if (!IsStandardInputReadable()) return false;
+      ssize_t got = read(0, chunk, sizeof chunk);
+      if (got <= 0) {
+        inputClosed = true;
+        return false;
+      }
+      chunkAt = 0;
+      chunkEnd = (int)got;
     }
-    if (skippingLongLine) {
-      skippingLongLine = c != '\n';
-      continue;
-    }
-    queued[queueEnd++] = c;
+    if (QueueByte(chunk[chunkAt++])) return true;
   }
 }
 
@@ -129,25 +187,28 @@ void WaitForInput() {
 // `judge`, which keeps it for later or takes it out, and may end the search. True when a line
 // asked for the end of the search.
 bool ScanWaitingLines(LineVerdict (*judge)(const char *line, int length)) {
-  ReadWaitingBytes();
   for (;;) {
-    const char *lineEnd = (const char *)memchr(queued + scannedTo, '\n', queueEnd - scannedTo);
-    if (!lineEnd) return false;
-    int at = scannedTo, end = (int)(lineEnd - queued) + 1;
-    LineVerdict verdict = judge(queued + at, end - at);
-    if (verdict == LINE_DROP || verdict == LINE_DROP_AND_STOP)
-      DropQueuedLine(at, end);  // the next line now starts where this one did
-    else
-      scannedTo = end;
-    if (verdict == LINE_KEEP_AND_STOP || verdict == LINE_DROP_AND_STOP) return true;
+    while (scannedTo < queueEnd) {
+      const char *lineEnd = (const char *)memchr(queued + scannedTo, '\n', queueEnd - scannedTo);
+      if (!lineEnd) break;
+      int at = scannedTo, end = (int)(lineEnd - queued) + 1;
+      LineVerdict verdict = judge(queued + at, end - at);
+      if (verdict == LINE_DROP || verdict == LINE_DROP_AND_STOP)
+        DropQueuedLine(at, end);  // the next line now starts where this one did
+      else
+        scannedTo = end;
+      if (verdict == LINE_KEEP_AND_STOP || verdict == LINE_DROP_AND_STOP) return true;
+    }
+    if (!QueueWaitingLine()) return false;
   }
 }
 
 // Puts a line (with its line end) at the end of the queue, where the command loop reads it
-// next; a line that does not fit is dropped.
+// next.
 void KeepInputLine(const char *line) {
   int n = (int)strlen(line);
-  if (queueEnd + n > QUEUED_INPUT_SIZE) return;
+  if (n == 0) return;
+  MakeQueueRoom(n);
   memcpy(queued + queueEnd, line, n);
   queueEnd += n;
 }

@@ -7,7 +7,9 @@
 constexpr int MAX_INPUT_LINE = 65536;                 // characters of a command line at most
 constexpr int INPUT_LINE_SIZE = MAX_INPUT_LINE + 2;    // a line with its line end and a NUL
 constexpr int INPUT_WORD_SIZE = 256;                   // a word taken from a line, with its NUL
-constexpr int QUEUED_INPUT_SIZE = 2 * INPUT_LINE_SIZE; // bytes of input read while a search ran
+constexpr int QUEUED_INPUT_SIZE = 2 * INPUT_LINE_SIZE; // bytes of input read while a search ran, at first
+constexpr int MAX_QUEUED_INPUT = 1 << 30;              // bytes the queue of such input may grow to
+constexpr int INPUT_CHUNK_SIZE = 4096;                 // bytes taken from standard input at once during a search
 
 // types
 // What a front end's stop test makes of a line that came during a search: kept for the

@@ -296,9 +296,9 @@ static void EnsureUciGame() {
   StartUciGame(false);
 }
 
-// "position startpos|fen FEN [moves M...]". A FEN that is refused leaves the last position;
-// the moves are played up to the first one that is not legal, which is refused with its reason,
-// and the position reached before it stays.
+// "position startpos|fen FEN [moves M...]". A FEN that is refused, or more moves than the game
+// record holds, leaves the last position; the moves are played up to the first one that is not
+// legal, which is refused with its reason, and the position reached before it stays.
 static void PositionCommand(int nrWords) {
   EnsureUciGame();
   // Step 1. The start: the initial position or a FEN of the words up to "moves".
@@ -320,6 +320,13 @@ static void PositionCommand(int nrWords) {
     UciSend("info string position: 'moves' expected, not '%s'; the position stays", words[i]);
     return;
   }
+  int nrMoves = i < nrWords ? nrWords - i - 1 : 0;
+  if (nrMoves > MAX_PLAYED_PLY) {  // refused whole: no part of it could be the game
+    UciSend("info string Error (game too long): %d moves, more than the %d plies of the game record; the "
+            "previous position stays",
+            nrMoves, MAX_PLAYED_PLY);
+    return;
+  }
   const char *why = nullptr;
   if (fromFen) {
     if (!SetupFen(fen, &why)) {
@@ -337,8 +344,7 @@ static void PositionCommand(int nrWords) {
   // Step 2. The moves.
   for (i++; i < nrWords; i++) {
     Move move;
-    if (gamePly >= MAX_PLAYED_PLY) why = "the game record is full";
-    else why = ReadUciMove(words[i], move);
+    why = ReadUciMove(words[i], move);
     if (why) {
       UciSend("info string illegal move %s (%s); the position before it stays", words[i], why);
       return;

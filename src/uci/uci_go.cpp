@@ -1,7 +1,7 @@
 // The "go" command of the UCI front end: its limits, the time of a move from the clocks, the
 // search of the style in use with its info lines, the stop test that answers "isready", "stop"
 // and "ponderhit" while it runs, and the best move.
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +64,7 @@ static int32_t ponderHardMs;
 static bool classicSearching;
 
 static bool ReadGoNumber(char **words, int nrWords, int &i, int64_t low, int64_t high, int64_t *value);
-static void ReadGo(char **words, int nrWords);
+static bool ReadGo(char **words, int nrWords);
 static LineVerdict JudgeLineDuringSearch(const char *line, int length);
 static bool IsStopWanted(void *context);
 static void WriteScore(char *text, size_t size, int reported, bool bound, bool lower);
@@ -80,51 +80,62 @@ void PrepareUciStrongState(bool clear) {
     printf("not enough memory for a table of %d MB, 1 MB taken\n", (int)uciHashMb);
 }
 
-// Reads the number after words[i] into value, held within low and high; i moves past it. A
-// missing number or a word that is none is refused with an info string (false).
+// Reads the number after words[i] into value, at most high (a larger one is taken as high);
+// i moves past it. A missing number, a word that is none and a number below low are refused
+// with an error line (false).
 static bool ReadGoNumber(char **words, int nrWords, int &i, int64_t low, int64_t high, int64_t *value) {
   const char *name = words[i];
   if (i + 1 >= nrWords) {
-    UciSend("info string go %s: the number is missing", name);
+    UciSend("info string Error (bad go limit): go %s: the number is missing; no search", name);
     return false;
   }
   const char *text = words[++i];
   char *end;
-  errno = 0;
-  long long v = strtoll(text, &end, 10);
+  long long v = strtoll(text, &end, 10);  // beyond 64 bits: the nearest 64-bit number
   if (end == text || *end) {
-    UciSend("info string go %s: '%.40s' is no number", name, text);
+    UciSend("info string Error (bad go limit): go %s: '%.40s' is no number; no search", name, text);
     return false;
   }
-  if (errno == ERANGE) v = text[0] == '-' ? low : high;  // far beyond any limit
-  *value = v < low ? low : v > high ? high : v;
+  if (v < low) {
+    UciSend("info string Error (bad go limit): go %s: %.40s is below %lld; no search", name, text, (long long)low);
+    return false;
+  }
+  *value = v > high ? high : v;
   return true;
 }
 
-// The words of a "go" line into `go`; unknown words and bad numbers get an info string each
-// and are passed over.
-static void ReadGo(char **words, int nrWords) {
+// The words of a "go" line into `go`; false at the first limit that is refused. Unknown words
+// get an info string each and are passed over.
+static bool ReadGo(char **words, int nrWords) {
   static const char *const keywords[] = {"wtime", "btime",  "winc",     "binc",     "movestogo",  "movetime",
                                          "depth", "nodes", "mate",     "infinite", "ponder", "searchmoves"};
   memset(&go, 0, sizeof go);
   for (int i = 1; i < nrWords; i++) {
     const char *w = words[i];
     int64_t v;
-    if (!strcmp(w, "wtime") || !strcmp(w, "btime")) {
+    if (!strcmp(w, "wtime") || !strcmp(w, "btime")) {  // a clock may have run out: any number
       int side = w[0] == 'w' ? WHITE : BLACK;
-      if (ReadGoNumber(words, nrWords, i, -MAX_CLOCK_MS, MAX_CLOCK_MS, &v)) go.time[side] = v, go.hasTime[side] = true;
+      if (!ReadGoNumber(words, nrWords, i, INT64_MIN, MAX_CLOCK_MS, &v)) return false;
+      go.time[side] = v < -MAX_CLOCK_MS ? -MAX_CLOCK_MS : v;
+      go.hasTime[side] = true;
     } else if (!strcmp(w, "winc") || !strcmp(w, "binc")) {
-      if (ReadGoNumber(words, nrWords, i, 0, MAX_CLOCK_MS, &v)) go.increment[w[0] == 'w' ? WHITE : BLACK] = v;
-    } else if (!strcmp(w, "movestogo")) {
-      if (ReadGoNumber(words, nrWords, i, 0, 10000, &v)) go.movesToGo = (int)v;
+      if (!ReadGoNumber(words, nrWords, i, 0, MAX_CLOCK_MS, &v)) return false;
+      go.increment[w[0] == 'w' ? WHITE : BLACK] = v;
+    } else if (!strcmp(w, "movestogo")) {  // 0: no count given
+      if (!ReadGoNumber(words, nrWords, i, 0, 10000, &v)) return false;
+      go.movesToGo = (int)v;
     } else if (!strcmp(w, "movetime")) {
-      if (ReadGoNumber(words, nrWords, i, 1, MAX_CLOCK_MS, &v)) go.moveTime = v;
+      if (!ReadGoNumber(words, nrWords, i, 1, MAX_CLOCK_MS, &v)) return false;
+      go.moveTime = v;
     } else if (!strcmp(w, "depth")) {
-      if (ReadGoNumber(words, nrWords, i, 1, STRONG_MAX_DEPTH, &v)) go.depth = (int)v;
+      if (!ReadGoNumber(words, nrWords, i, 1, STRONG_MAX_DEPTH, &v)) return false;
+      go.depth = (int)v;
     } else if (!strcmp(w, "nodes")) {
-      if (ReadGoNumber(words, nrWords, i, 1, (int64_t)1 << 50, &v)) go.nodes = (uint64_t)v;
+      if (!ReadGoNumber(words, nrWords, i, 1, (int64_t)1 << 50, &v)) return false;
+      go.nodes = (uint64_t)v;
     } else if (!strcmp(w, "mate")) {
-      if (ReadGoNumber(words, nrWords, i, 1, STRONG_MAX_DEPTH, &v)) go.mate = (int)v;
+      if (!ReadGoNumber(words, nrWords, i, 1, STRONG_MAX_DEPTH, &v)) return false;
+      go.mate = (int)v;
     } else if (!strcmp(w, "infinite")) {
       go.infinite = true;
     } else if (!strcmp(w, "ponder")) {
@@ -146,6 +157,7 @@ static void ReadGo(char **words, int nrWords) {
       UciSend("info string go: unknown word '%.40s'", w);
     }
   }
+  return true;
 }
 
 // A score for an info line: "cp N", or "mate N" (negative when the side to move is mated), from
@@ -380,9 +392,13 @@ static bool IsBookTurn() {
 }
 
 // "go": the limits, the search of the style in use, the wait that "infinite" and "ponder" ask
-// for, and "bestmove M [ponder P]" ("bestmove (none)" without a legal move).
+// for, and "bestmove M [ponder P]" ("bestmove (none)" without a legal move). A go with a limit
+// that is refused is answered at once with the null move "bestmove 0000", without a search.
 void UciGo(char **words, int nrWords) {
-  ReadGo(words, nrWords);
+  if (!ReadGo(words, nrWords)) {
+    UciSend("bestmove 0000");
+    return;
+  }
   StartStopTest();  // the queued lines are looked at again
   stopAsked = false;
   pondering = go.ponder;

@@ -172,12 +172,14 @@ static void GoCommand() {
   SetEngineMode(sideToMove, 0);
 }
 
+// "sd N": the depth limit of the engine's searches, held within 1 and MAX_DEPTH so that every
+// search ends with a move; the reply shows the depth in force.
 static void DepthCommand() {
-  int n;
-  if (ReadNumber("sd %d", &n)) {
+  long long n;
+  if (ReadWideNumber("sd %lld", &n)) {
     SetBudgetMs(DEPTH_ONLY_BUDGET_MS);
-    maxDepth = (int8_t)n;
-    printf("\ndepth set to %d\n", n);
+    maxDepth = (int8_t)(n < 1 ? 1 : n > MAX_DEPTH ? MAX_DEPTH : n);
+    printf("\ndepth set to %d\n", maxDepth);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "board/board.h"
 #include "support.h"
 
 namespace {
@@ -59,12 +61,28 @@ TEST(SearchProtocol, HashStatisticsFollowTheSearchWhenAsked) {
   EXPECT_TRUE(Contains(out, " moves in ")) << out;
 }
 
-TEST(SearchProtocol, SearchDepthZeroWaitsForTheNextCommand) {
-  // No move comes back from a depth-0 search; the engine must go on reading commands.
-  std::string out = RunEngine("xboard\nnew\nsd 0\ngo\nping 9\nquit\n");
-  EXPECT_EQ(CountLinesStartingWith(out, "move "), 0) << out;
-  EXPECT_TRUE(Contains(out, "pong 9\n")) << out;
-  EXPECT_TRUE(Contains(out, "\nmorvala terminating!\n"));
+TEST(SearchProtocol, ADepthOutsideItsRangeIsHeldWithinItAndTheEngineMoves) {
+  // sd 0 searches one ply; sd 256 and sd 512 (which wrap to 0 in a byte) search to depth 80,
+  // here until the clock of st or the quit that waits ends the search. In either style the
+  // engine moves and goes on reading commands.
+  struct Case {
+    const char *limits;
+    int deepest;  // the deepest thinking line, 0 when the clock decides
+  } cases[] = {
+      {"sd 0\n", 1}, {"sd -1\n", 1}, {"sd 256\nst 1\n", 0}, {"sd 512\nst 1\n", 0},
+  };
+  for (const char *style : {"", "option Style=strong\n"})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.limits) + (*style ? " (strong style)" : " (classic style)"));
+      std::string out = RunEngine(std::string("xboard\nnew\n") + style + "post\n" + c.limits + "go\nping 9\nquit\n");
+      EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
+      EXPECT_LT(out.find("\nmove "), out.find("pong 9\n")) << out;
+      EXPECT_EQ(LinesStartingWithAny(out, {"Error", "Illegal"}), std::vector<std::string>{}) << out;
+      if (c.deepest) {
+        EXPECT_GE(CountLinesStartingWith(out, " 1 "), 1) << out;
+        EXPECT_EQ(CountLinesStartingWith(out, " 2 "), 0) << out;
+      }
+    }
 }
 
 TEST(SearchProtocol, GamesLongerThan455PliesGoOn) {
@@ -77,12 +95,18 @@ TEST(SearchProtocol, GamesLongerThan455PliesGoOn) {
 }
 
 TEST(SearchProtocol, MovesBeyondTheGameRecordAreRefused) {
-  // The game record holds some 1640 plies; a move past it is refused with a message and the
-  // engine stays responsive.
-  std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(420) + "ping 4\nquit\n");
-  EXPECT_TRUE(Contains(out, "Illegal move (game too long): g1f3\n"))
-      << out.substr(out.size() - 500);
-  EXPECT_TRUE(Contains(out, "pong 4\n"));
+  // The game record holds more plies than the longest game the fifty-move rule allows (fewer
+  // than 12000). A move past it is refused with a message, the engine asked to move there
+  // says why it does not, and it stays responsive.
+  static_assert(MAX_PLAYED_PLY >= 12000 && MAX_PLAYED_PLY % 4 == 0);
+  std::string out = RunEngine("xboard\nnew\nforce\n" + Shuffles(MAX_PLAYED_PLY / 4 + 1) + "go\nping 4\nquit\n");
+  std::string end = out.substr(out.size() > 1000 ? out.size() - 1000 : 0);
+  EXPECT_EQ(LinesStartingWithAny(out, {"Illegal", "Error", "move ", "pong"}),
+            (std::vector<std::string>{"Illegal move (game too long): g1f3", "Illegal move (game too long): g8f6",
+                                      "Illegal move (game too long): f3g1", "Illegal move (game too long): f6g8",
+                                      "Error (game too long): no move after ply " + std::to_string(MAX_PLAYED_PLY),
+                                      "pong 4"}))
+      << end;
 }
 
 TEST(SearchProtocol, AnalysisGivesWayToInputPromptly) {

@@ -485,8 +485,8 @@ TEST(Uci, BadInputIsRefusedWithAnInfoStringAndTheEngineGoesOn) {
       {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8", "illegal move a7a8 (a promotion needs its piece"},
       {"position startpos moves e2e4 e7e5 e1g1", "illegal move e1g1 (not legal in this position)"},
       {"position startpos junk", "position: 'moves' expected, not 'junk'"},
-      {"go depth x nodes 1000", "go depth: 'x' is no number"},
-      {"go nodes 1000 depth", "go depth: the number is missing"},
+      {"go depth x nodes 1000", "Error (bad go limit): go depth: 'x' is no number; no search"},
+      {"go nodes 1000 depth", "Error (bad go limit): go depth: the number is missing; no search"},
       {"go depth 1 frobnicate", "go: unknown word 'frobnicate'"},
       {"position startpos\ngo depth 1 searchmoves e2e5", "searchmoves: e2e5 left out (not legal in this position)"},
       {"go depth 1 wtime 99999999999999999999999 btime -99999999999999999999", ""},
@@ -512,6 +512,100 @@ TEST(Uci, BadInputIsRefusedWithAnInfoStringAndTheEngineGoesOn) {
       ASSERT_GE(best.size(), 1u) << out.substr(0, 2000);
       SetUpUciLine("startpos", "e2e4");
       EXPECT_TRUE(IsLegalHere(best.back())) << best.back();
+    }
+}
+
+// A go with a limit that is missing, no number, negative, zero where zero means nothing, or
+// beyond 64 bits below zero gets one error line and the null move "bestmove 0000" at once,
+// without a search, so that a GUI never waits for a search that would not end; the engine then
+// searches the next go as usual.
+TEST(Uci, AMalformedGoLimitIsRefusedWithAnAnswerAtOnce) {
+  struct Case {
+    const char *go;
+    const char *why;  // the error line after "go WORD: "
+  } cases[] = {
+      {"go depth", "depth: the number is missing"},
+      {"go nodes", "nodes: the number is missing"},
+      {"go mate", "mate: the number is missing"},
+      {"go movetime", "movetime: the number is missing"},
+      {"go wtime 1000 btime", "btime: the number is missing"},
+      {"go infinite winc", "winc: the number is missing"},
+      {"go movestogo", "movestogo: the number is missing"},
+      {"go depth x", "depth: 'x' is no number"},
+      {"go depth 3.5", "depth: '3.5' is no number"},
+      {"go depth nodes 1000", "depth: 'nodes' is no number"},
+      {"go nodes 1e5", "nodes: '1e5' is no number"},
+      {"go movetime soon", "movetime: 'soon' is no number"},
+      {"go wtime 10s btime 10000", "wtime: '10s' is no number"},
+      {"go mate infinite", "mate: 'infinite' is no number"},
+      {"go depth -1", "depth: -1 is below 1"},
+      {"go nodes -5", "nodes: -5 is below 1"},
+      {"go mate -3", "mate: -3 is below 1"},
+      {"go movetime -100", "movetime: -100 is below 1"},
+      {"go wtime 1000 btime 1000 winc -10", "winc: -10 is below 0"},
+      {"go wtime 1000 btime 1000 binc -1", "binc: -1 is below 0"},
+      {"go wtime 1000 btime 1000 movestogo -2", "movestogo: -2 is below 0"},
+      {"go depth 0", "depth: 0 is below 1"},
+      {"go nodes 0", "nodes: 0 is below 1"},
+      {"go mate 0", "mate: 0 is below 1"},
+      {"go movetime 0", "movetime: 0 is below 1"},
+      {"go infinite depth 0", "depth: 0 is below 1"},
+      {"go depth -99999999999999999999", "depth: -99999999999999999999 is below 1"},
+      {"go nodes -18446744073709551617", "nodes: -18446744073709551617 is below 1"},
+      {"go wtime 1000 btime 1000 winc -9223372036854775809", "winc: -9223372036854775809 is below 0"},
+  };
+  SetUpUciLine("startpos", "e2e4");
+  for (const char *style : styles)
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.go) + " (" + style + ")");
+      std::string out = Uci(StyleLine(style) + "position startpos\n" + c.go + "\nisready\n" +
+                            PositionLine("startpos", "e2e4") + "go depth 1\n");
+      ExpectOnlyUci(out);
+      std::vector<std::string> lines = LinesStartingWithAny(out, {"info string Error", "bestmove", "readyok"});
+      EXPECT_EQ(lines.size(), 4u) << out;
+      if (lines.size() != 4u) continue;
+      EXPECT_EQ(lines[0], std::string("info string Error (bad go limit): go ") + c.why + "; no search") << out;
+      EXPECT_EQ(lines[1], "bestmove 0000") << out;
+      EXPECT_EQ(lines[2], "readyok") << out;
+      EXPECT_TRUE(IsLegalHere(BestMoves(out).back())) << out;
+      EXPECT_FALSE(Contains(out.substr(0, out.find("\nreadyok\n")), "info depth ")) << "a search ran\n" << out;
+    }
+}
+
+// A game as long as the record (more plies than the longest game the fifty-move rule allows)
+// is set up to its end, and the engine answers for the side truly to move; a longer move list
+// is refused whole with one line, and the previous position stays. The knights shuffle out and
+// back, which no rule of a UCI move list forbids.
+TEST(Uci, AGameAsLongAsTheRecordIsPlayedToItsEndAndALongerOneRefused) {
+  static_assert(MAX_PLAYED_PLY >= 12000);
+  const char *const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  struct Case {
+    int plies;
+    bool refused;
+  } cases[] = {{MAX_PLAYED_PLY - 1, false}, {MAX_PLAYED_PLY, false}, {MAX_PLAYED_PLY + 1, true}};
+  for (const char *style : styles)
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(c.plies) + " plies (" + style + ")");
+      std::string moves;
+      for (int i = 0; i < c.plies; i++) moves += std::string(i ? " " : "") + shuffle[i % 4];
+      std::string out = Uci(StyleLine(style) + PositionLine("startpos", "e2e4") + PositionLine("startpos", moves) +
+                            "go depth 1\n");
+      ExpectOnlyUci(out);
+      std::vector<std::string> errors = LinesStartingWithAny(out, {"info string Error", "info string illegal"});
+      if (c.refused) {
+        EXPECT_EQ(errors, std::vector<std::string>{"info string Error (game too long): " + std::to_string(c.plies) +
+                                                   " moves, more than the " + std::to_string(MAX_PLAYED_PLY) +
+                                                   " plies of the game record; the previous position stays"});
+        SetUpUciLine("startpos", "e2e4");
+      } else {
+        EXPECT_EQ(errors, std::vector<std::string>{}) << out.substr(0, 2000);
+        std::string last;  // the moves after the last return to the start position
+        for (int i = c.plies - c.plies % 4; i < c.plies; i++) last += std::string(last.empty() ? "" : " ") + shuffle[i % 4];
+        SetUpUciLine("startpos", last);
+      }
+      std::vector<std::string> best = BestMoves(out);
+      ASSERT_EQ(best.size(), 1u) << out.substr(0, 2000);
+      EXPECT_TRUE(IsLegalHere(best[0])) << best[0];
     }
 }
 

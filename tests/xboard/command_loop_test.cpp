@@ -210,10 +210,22 @@ TEST(Protocol, SdPrintsTheDepthAndLetsDepthDecide) {
   out = RunLoop("sd 6\n");
   EXPECT_EQ(maxDepth, 6);
   EXPECT_EQ(timeBudgetMs, 33554432);
-  // The depth is kept as a signed byte; the message shows the number as given.
-  out = RunLoop("sd 300\n");
-  EXPECT_EQ(out, "\ndepth set to 300\n");
-  EXPECT_EQ(maxDepth, 44);
+  // A depth outside 1 to 80 is held within them, so that a search always has a depth; the
+  // message shows the depth in force.
+  struct Case {
+    const char *line;
+    int depth;
+  } cases[] = {
+      {"sd 0\n", 1},   {"sd -3\n", 1},  {"sd 1\n", 1},   {"sd 80\n", 80},
+      {"sd 81\n", 80}, {"sd 128\n", 80}, {"sd 256\n", 80}, {"sd 300\n", 80},
+      {"sd 512\n", 80}, {"sd 99999999999999999999\n", 80}, {"sd -99999999999\n", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    out = RunLoop(c.line);
+    EXPECT_EQ(out, "\ndepth set to " + std::to_string(c.depth) + "\n");
+    EXPECT_EQ(maxDepth, c.depth);
+  }
 }
 
 TEST(Protocol, MissingNumbersAreReportedAndLeaveTheirTargets) {

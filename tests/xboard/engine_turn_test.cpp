@@ -281,13 +281,16 @@ TEST(EngineTurn, IcsModeWhispersEveryMove) {
   EXPECT_EQ(moves, 2) << out;
 }
 
-// With depth 0 the search finds no move; the engine then waits in force mode, so the next
-// words are entered for either side and the session goes on.
-TEST(EngineTurn, DepthZeroLeavesTheEngineWaitingInForceMode) {
-  std::string out = RunSession("sd 0\ne2e4\ne7e5\nundo 2\nping 3\n");
-  EXPECT_TRUE(LinesStartingWith(out, "move ").empty()) << out;
-  EXPECT_EQ(LinesStartingWith(out, "Undoing"),
-            (std::vector<std::string>{"Undoing move 1... e7-e5 ", "Undoing move 1. e2-e4 "}));
+// "sd 0" is a depth of one ply: the engine answers each move with a move of its own, and undo
+// takes back its reply and the move before it.
+TEST(EngineTurn, DepthZeroSearchesOnePlyAndTheEngineReplies) {
+  std::string out = RunSession("sd 0\ne2e4\nundo 2\nping 3\n");
+  std::vector<std::string> moves = LinesStartingWith(out, "move ");
+  ASSERT_EQ(moves.size(), 1u) << out;
+  std::vector<std::string> undone = LinesStartingWith(out, "Undoing");
+  ASSERT_EQ(undone.size(), 2u) << out;
+  EXPECT_EQ(undone[0].rfind("Undoing move 1... ", 0), 0u) << out;
+  EXPECT_EQ(undone[1], "Undoing move 1. e2-e4 ") << out;
   EXPECT_TRUE(LinesStartingWith(out, "Error").empty()) << out;
   EXPECT_TRUE(Contains(out, "\npong 3\n")) << out;
 }
