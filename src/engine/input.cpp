@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/clock.h"
 #include "board/fatal.h"
 #include "engine/input.h"
 
 char inputLine[INPUT_LINE_SIZE];
+static int32_t lineReadMs;  // the clock when the last line was read whole
 int searchAbandoned;
 
 // Lines read while a search ran, in order, waiting for the command loop: the bytes from
@@ -81,10 +83,15 @@ bool ReadInputLine(char *line) {
       c = NextInputByte();
     }
     line[n] = 0;
+    lineReadMs = NowMs();
     if (length <= MAX_INPUT_LINE) return true;
     printf("Error (line too long): %lld characters\n", length);
   }
 }
+
+// The clock reading when ReadInputLine last gave a line: the arrival of a command, from which
+// the time of the move it asks for counts.
+int32_t LastLineReadMs() { return lineReadMs; }
 
 // The line of `length` characters (its line end included) starts with the word `word`.
 bool IsFirstWord(const char *line, int length, const char *word) {

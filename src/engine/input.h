@@ -3,6 +3,9 @@
 // end's stop test makes.
 #pragma once
 
+// includes
+#include <cstdint>
+
 // constants
 constexpr int MAX_INPUT_LINE = 65536;                 // characters of a command line at most
 constexpr int INPUT_LINE_SIZE = MAX_INPUT_LINE + 2;    // a line with its line end and a NUL
@@ -22,6 +25,7 @@ extern int searchAbandoned;                 // a command ended the engine's sear
 
 // operations
 bool ReadInputLine(char *line);
+int32_t LastLineReadMs();
 bool IsInputWaiting();
 bool IsLineQueued();
 void ClearInputQueue();

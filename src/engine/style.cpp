@@ -13,9 +13,11 @@
 #include "classic/time_control.h"
 #include "classic/transposition.h"
 #include "engine/game.h"
+#include "engine/input.h"
 #include "settings/settings.h"
 #include "strong/search.h"
 #include "strong/threads.h"
+#include "strong/time_manager.h"
 
 constexpr int CLASSIC_MATE = 10000;        // the classic scores of a mate, less its distance
 constexpr int CLASSIC_SCORE_BOUND = 9000;  // other scores stay inside
@@ -41,6 +43,9 @@ struct StyleSearchContext {
 StrongLimits ShellStrongLimits(const SearchRequest &request) {
   StrongLimits limits = {};
   limits.depth = request.moveNow ? 1 : request.depth;
+  limits.overheadMs = MOVE_OVERHEAD_MS;
+  limits.fromStart = !request.analysis;  // a move's time runs from the arrival of the opponent's move
+  limits.startMs = LastLineReadMs();
   if (request.analysis) {
     limits.infinite = true;
   } else if (fixedMoveTime) {
@@ -142,6 +147,7 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, const Style
     onTheClock.hardLimitMs = hardLimitMs;
     strong.limits = ShellStrongLimits(onTheClock);
     strong.limits.ponder = true;
+    strong.limits.fromStart = false;  // the time pondered counts from the ponder search's start
     strong.output.ponderHit = style.ponderHit;
   }
   StrongResult result = StrongSearchOnThreads(strong, strongTable, strongWorkers, threads);

@@ -27,6 +27,9 @@ struct StrongLimits {
   int64_t incrementMs;   // added after every move
   int movesToGo;         // moves to the next time control; 0 for the rest of the game
   int64_t moveTimeMs;    // exact time for this move
+  int64_t overheadMs;    // kept back from the clock and the move time for the move's way out
+  bool fromStart;        // the move's time counts from startMs (the arrival of the command that
+  int32_t startMs;       //   asked for it), not from the start of the search
   bool infinite;         // until the stop test says so
   int mate;              // ends once a mate in this many moves or fewer is found
   bool ponder;           // no time limit until the ponder-hit test says so, then the clock

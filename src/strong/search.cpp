@@ -529,7 +529,7 @@ static void StartRootSearch(SearchWorker &w, const StrongRequest &request, Stron
   w.rootPly = gamePly;
   w.rootPvLength = 0;
   w.rootScore = 0;
-  w.startMs = NowMs();
+  w.startMs = request.limits.fromStart ? request.limits.startMs : NowMs();
   w.plan = PlanTime(request.limits);
   w.pondering = request.limits.ponder;
   w.nrRootSkipped = 0;
@@ -600,6 +600,7 @@ StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, Se
     if (!IsSkippedAtRoot(w, list.moves[i]) && nrSearched++ == 0) result.best = list.moves[i];
   ReleaseMoveList(list);
   if (nrSearched == 0) return result;  // the search moves name no legal move
+  if (nrSearched == 1 && w.plan.limited && !w.plan.exact && !w.pondering) maxDepth = 1;  // the only move, at once
   int nrLines = request.limits.multiPv > 1 ? request.limits.multiPv : 1;
   if (nrLines > MAX_MULTI_PV) nrLines = MAX_MULTI_PV;
   if (nrLines > nrSearched) nrLines = nrSearched;

@@ -4,16 +4,19 @@
 
 // The plan of a search: an exact move time is both limits; a clock gives a share of what is
 // left (the increment mostly counted) as the soft budget and a few shares as the hard limit,
-// never more than a third of the clock (three quarters at the last move before a control).
+// never more than a third of the clock (three quarters at the last move before a control). The
+// overhead is taken off the move time or the clock once, here.
 TimePlan PlanTime(const StrongLimits &limits) {
   TimePlan plan = {false, false, 0, 0};
+  int64_t overhead = limits.overheadMs > 0 ? limits.overheadMs : 0;
   if (limits.moveTimeMs > 0) {
-    int64_t t = limits.moveTimeMs;
+    int64_t t = limits.moveTimeMs - overhead;
+    if (t < 1) t = 1;
     plan = {true, true, t, t};
     return plan;
   }
   if (!limits.clock) return plan;
-  int64_t available = limits.timeLeftMs - MOVE_OVERHEAD_MS;
+  int64_t available = limits.timeLeftMs - overhead;
   if (available < 1) available = 1;
   int moves = limits.movesToGo > 0 ? limits.movesToGo : PLANNED_MOVES;
   if (moves > MAX_PLANNED_MOVES) moves = MAX_PLANNED_MOVES;
@@ -25,6 +28,10 @@ TimePlan PlanTime(const StrongLimits &limits) {
   if (hard > cap) hard = cap;
   if (hard < 1) hard = 1;
   int64_t soft = share * SOFT_PERCENT / 100;
+  // A clock of a few hundred milliseconds still leaves a few milliseconds of search.
+  int64_t least = available / 10 < MIN_SOFT_MS ? available / 10 : MIN_SOFT_MS;
+  if (soft < least) soft = least;
+  if (hard < 2 * soft && 2 * soft <= cap) hard = 2 * soft;
   if (soft > hard) soft = hard;
   plan = {true, false, soft, hard};
   return plan;

@@ -8,11 +8,12 @@
 #include "strong/request.h"
 
 // constants
-constexpr int64_t MOVE_OVERHEAD_MS = 30;       // kept back for the move to reach the interface
+constexpr int64_t MOVE_OVERHEAD_MS = 30;       // kept back for the move to reach xboard
 constexpr int PLANNED_MOVES = 25;              // moves the clock must last when the game has no control
 constexpr int MAX_PLANNED_MOVES = 40;          // a far control is planned as this many moves
 constexpr int64_t HARD_SHARES = 4;             // the hard limit is this many soft budgets at most
 constexpr int64_t SOFT_PERCENT = 70;           // no iteration starts after this share of the budget
+constexpr int64_t MIN_SOFT_MS = 5;             // the soft budget of a short clock, at most a tenth of it
 
 // types
 struct TimePlan {

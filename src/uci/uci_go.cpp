@@ -356,8 +356,8 @@ static void SearchClassic(Move &best, Move &ponder) {
   if (outcome != SEARCH_MOVE) best = Move{0, 0, 0, 0, 0};
 }
 
-// The strong search of the position under the "go" limits: the clock less Move Overhead, the
-// lines of MultiPV.
+// The strong search of the position under the "go" limits: the clock less Move Overhead (taken
+// off once, by the time plan), counted from the arrival of "go", and the lines of MultiPV.
 static void SearchStrong(Move &best, Move &ponder) {
   PrepareUciStrongState(false);
   StrongLimits l = {};
@@ -370,11 +370,14 @@ static void SearchStrong(Move &best, Move &ponder) {
   l.multiPv = uciMultiPv;
   l.searchMoves = go.searchMoves;
   l.nrSearchMoves = go.nrSearchMoves;
+  l.overheadMs = uciMoveOverheadMs;
+  l.fromStart = true;
+  l.startMs = goStartMs;
   if (go.moveTime > 0) {
-    l.moveTimeMs = go.moveTime - uciMoveOverheadMs > 1 ? go.moveTime - uciMoveOverheadMs : 1;
+    l.moveTimeMs = go.moveTime;
   } else if (go.hasTime[side] && !go.infinite) {
     l.clock = true;
-    l.timeLeftMs = go.time[side] - uciMoveOverheadMs > 1 ? go.time[side] - uciMoveOverheadMs : 1;
+    l.timeLeftMs = go.time[side] > 1 ? go.time[side] : 1;
     l.incrementMs = go.increment[side];
     l.movesToGo = go.movesToGo;
   }
@@ -402,7 +405,7 @@ void UciGo(char **words, int nrWords) {
   StartStopTest();  // the queued lines are looked at again
   stopAsked = false;
   pondering = go.ponder;
-  goStartMs = NowMs();
+  goStartMs = LastLineReadMs();  // the move's time runs from the arrival of "go"
   goRootPly = gamePly;
   Move best = {0, 0, 0, 0, 0}, ponder = best;
   if (HasNoLegalMove()) {

@@ -237,6 +237,7 @@ TEST(StrongParts, TheTimePlanNeverUsesUpTheClock) {
     limits.timeLeftMs = c.timeLeftMs;
     limits.incrementMs = c.incrementMs;
     limits.movesToGo = c.movesToGo;
+    limits.overheadMs = MOVE_OVERHEAD_MS;
     TimePlan plan = PlanTime(limits);
     EXPECT_TRUE(plan.limited) << c.what;
     EXPECT_GE(plan.hardMs, 1) << c.what;
@@ -288,6 +289,77 @@ TEST(StrongParts, TheSearchEndsAtTheHardLimitOnTheTestsClock) {
     EXPECT_LE(used, plan.hardMs + 3) << c.what;
     EXPECT_TRUE(TestWorker().stopped || used >= plan.softMs * 6 / 10) << c.what;
   }
+}
+
+// The overhead is taken off once: a move time or a clock with an overhead plans as the same
+// time without it, less the overhead; a short clock still leaves a few milliseconds.
+TEST(StrongParts, TheTimePlanTakesTheOverheadOffOnce) {
+  struct Case {
+    const char *what;
+    int64_t moveTimeMs, timeLeftMs, overheadMs;
+    int64_t softMs, hardMs;  // the plan expected
+  } cases[] = {
+      {"a move time of 300 ms less 30", 300, 0, 30, 270, 270},
+      {"a move time of 300 ms", 300, 0, 0, 300, 300},
+      {"a move time below the overhead", 20, 0, 30, 1, 1},
+      {"10 s less 30 ms on the clock", 0, 10000, 30, 278, 1592},
+      {"9.97 s on the clock", 0, 9970, 0, 278, 1592},
+      {"100 ms on the clock less 30", 0, 100, 30, 5, 10},
+  };
+  for (const Case &c : cases) {
+    StrongLimits limits = {};
+    limits.moveTimeMs = c.moveTimeMs;
+    limits.clock = c.timeLeftMs > 0;
+    limits.timeLeftMs = c.timeLeftMs;
+    limits.overheadMs = c.overheadMs;
+    TimePlan plan = PlanTime(limits);
+    EXPECT_EQ(plan.softMs, c.softMs) << c.what;
+    EXPECT_EQ(plan.hardMs, c.hardMs) << c.what;
+  }
+}
+
+// A move's time counts from the arrival of the command that asked for it: a search that starts
+// 300 ms after a move time of 400 ms was asked for has 100 ms left, on the test's clock.
+TEST(StrongParts, TheMovesTimeCountsFromTheArrivalOfItsCommand) {
+  struct Case {
+    int32_t lateMs;  // the search starts this long after the command came
+    bool fromStart;
+  } cases[] = {{300, true}, {0, true}, {300, false}};
+  InitEngineForTests();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.lateMs) + (c.fromStart ? " ms late, from the arrival" : " ms late, from the start"));
+    SetUpPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    ClearTestSearch();
+    UseFakeClock(10000, 1);
+    StrongRequest request = {};
+    request.limits.moveTimeMs = 400;
+    request.limits.fromStart = c.fromStart;
+    request.limits.startMs = NowMs() - c.lateMs;
+    int32_t start = NowMs();
+    StrongResult r = StrongSearch(request, TestTable(), TestWorker());
+    int32_t used = NowMs() - start;
+    UseWallClock();
+    EXPECT_TRUE(IsLegalMove(r.best));
+    int32_t left = c.fromStart ? 400 - c.lateMs : 400;
+    EXPECT_LE(used, left + 3);
+    EXPECT_GE(used, left - 3);
+  }
+}
+
+// A clock of a tenth of a second is still searched a few iterations deep, on the test's clock.
+TEST(StrongParts, AShortClockStillSearchesSeveralIterations) {
+  InitEngineForTests();
+  SetUpPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  ClearTestSearch();
+  UseFakeClock(0, 1);
+  StrongRequest request = {};
+  request.limits.clock = true;
+  request.limits.timeLeftMs = 100;
+  request.limits.overheadMs = 30;
+  StrongResult r = StrongSearch(request, TestTable(), TestWorker());
+  UseWallClock();
+  EXPECT_TRUE(IsLegalMove(r.best));
+  EXPECT_GE(r.depth, 2);
 }
 
 namespace {

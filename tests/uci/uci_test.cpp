@@ -375,6 +375,28 @@ TEST(Uci, NoLegalMoveGivesBestmoveNone) {
     }
 }
 
+// With a clock running, the only legal move is played at once in the strong style: one
+// iteration, whatever the clock holds. Without a clock (a depth) the search runs as asked.
+TEST(Uci, TheOnlyLegalMoveIsPlayedAtOnceOnAClock) {
+  const std::string fen = "k7/8/8/8/8/8/6q1/K7 w - - 0 1";  // Kb1 alone
+  struct Case {
+    const char *go;
+    bool oneIteration;
+  } cases[] = {
+      {"go wtime 60000 btime 60000", true},
+      {"go wtime 600000 btime 600000 winc 5000 binc 5000 movestogo 40", true},
+      {"go depth 6", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go);
+    std::string out = Uci(PositionLine(fen, "") + c.go + "\n");
+    EXPECT_EQ(BestMoves(out), std::vector<std::string>{"a1b1"}) << out;
+    std::vector<std::string> lines = ScoreLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.size() == 1 && lines[0].rfind("info depth 1 ", 0) == 0, c.oneIteration) << out;
+  }
+}
+
 // Every line's moves can be played one after another from the position searched, in both
 // styles, over a game of searches that share their tables: a line never goes on with a move
 // stored for another position.
