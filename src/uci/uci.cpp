@@ -370,7 +370,10 @@ int UciLoop() {
     const char *command = words[0];
     if (!strcmp(command, "quit")) break;
     if (!strcmp(command, "uci")) SendOptions();
-    else if (!strcmp(command, "isready")) UciSend("readyok");
+    else if (!strcmp(command, "isready")) {
+      EnsureUciGame();  // the tables are made and cleared before the GUI hears that all is ready
+      UciSend("readyok");
+    }
     else if (!strcmp(command, "ucinewgame")) gameStale = true;
     else if (!strcmp(command, "setoption")) SetOptionCommand(n);
     else if (!strcmp(command, "position")) PositionCommand(n);

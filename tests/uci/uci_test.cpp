@@ -397,6 +397,38 @@ TEST(Uci, TheOnlyLegalMoveIsPlayedAtOnceOnAClock) {
   }
 }
 
+namespace {
+
+// The resident memory of a process in megabytes, from /proc; -1 when it cannot be read.
+long ResidentMegabytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+
+}  // namespace
+
+// A GUI that waits for "readyok" never pays for the table on its clock: the table of a new Hash
+// is made and cleared (so its memory is in use) before "readyok", in either style.
+TEST(Uci, TheTableIsMadeBeforeReadyok) {
+  for (const char *style : styles) {
+    SCOPED_TRACE(style);
+    InteractiveEngine engine;
+    ASSERT_TRUE(StartInteractiveEngine(engine));
+    ASSERT_TRUE(SendToEngine(engine, "uci\n"));
+    ASSERT_TRUE(ReadEngineUntil(engine, "uciok\n"));
+    long before = ResidentMegabytes(engine.pid);
+    ASSERT_TRUE(SendToEngine(engine, StyleLine(style) + "setoption name Hash value 256\nisready\n"));
+    ASSERT_TRUE(ReadEngineUntil(engine, "readyok\n"));
+    long after = ResidentMegabytes(engine.pid);
+    EXPECT_GE(after - before, 100) << before << " MB before, " << after << " MB after";
+    ASSERT_TRUE(SendToEngine(engine, "quit\n"));
+    EXPECT_EQ(FinishEngine(engine), 0);
+  }
+}
+
 // Every line's moves can be played one after another from the position searched, in both
 // styles, over a game of searches that share their tables: a line never goes on with a move
 // stored for another position.
