@@ -3,7 +3,6 @@
 #include "settings/settings.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,21 +82,31 @@ void ResetSettings() {
   bookFile[0] = 0;
 }
 
-// The decimal conversion of a value: leading blanks, an optional sign, digits up to the first
-// other character; no digits give 0, and values beyond 32 bits are held at the nearest bound.
-int32_t SettingValue(const char *text) {
-  long long v = 0;
+// The decimal number at the start of a text: leading blanks, an optional sign, digits up to the
+// first other character. A number beyond 64 bits is held at the nearest bound instead of
+// wrapping; no digits give 0. `end`, when given, receives the first character after the digits
+// (the text itself when there are none).
+int64_t DecimalValue(const char *text, const char **end) {
   const char *p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') p++;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  while (*p >= '0' && *p <= '9') {
-    v = v * 10 + (*p++ - '0');
-    if (v > (long long)INT_MAX + 1) v = (long long)INT_MAX + 1;
+  const char *digits = p;
+  uint64_t v = 0;
+  const uint64_t bound = negative ? (uint64_t)INT64_MAX + 1 : (uint64_t)INT64_MAX;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    unsigned digit = (unsigned)(*p - '0');
+    v = v > (bound - digit) / 10 ? bound : v * 10 + digit;
   }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  return (int32_t)v;
+  if (end) *end = p == digits ? text : p;
+  if (!negative) return (int64_t)v;
+  return v == (uint64_t)INT64_MAX + 1 ? INT64_MIN : -(int64_t)v;
+}
+
+// The decimal conversion of a value (DecimalValue), held within 32 bits.
+int32_t SettingValue(const char *text) {
+  int64_t v = DecimalValue(text, nullptr);
+  return (int32_t)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
 // A size in megabytes below `below` (and not below the row before) with the table-size exponent

@@ -37,6 +37,7 @@ extern int32_t strongThreads;         // threads of the strong style's search, 1
 void ResetSettings();
 void ReadSettings(const char *fileName);
 void ApplyKey(const char *key, const char *value);
+int64_t DecimalValue(const char *text, const char **end);
 int32_t SettingValue(const char *text);
 int MemoryRowBits(int megabytes);
 int HashBitsForSize(int megabytes);

@@ -272,7 +272,7 @@ static void ApplySettingOption(int i, int32_t value) {
 // The engine set up again for a game: the settings file, the options the GUI chose over it,
 // the table of the style in use at the size of Hash (the other style's kept small), and the
 // position the GUI set up last. The notices of the settings file are kept for the GUI when
-// `showSettings`, those of the set-up are dropped.
+// `showSettings`, those of the set-up are dropped but for the line of a table smaller than asked.
 static void StartUciGame(bool showSettings) {
   ReadSettings(SETTINGS_FILE);
   if (!showSettings) ReadNotices(false);
@@ -291,6 +291,7 @@ static void StartUciGame(bool showSettings) {
   if (notices) {  // the set-up's own lines go
     if (ftruncate(fileno(notices), kept) != 0 || lseek(fileno(notices), kept, SEEK_SET) != kept) ReadNotices(false);
   }
+  if (tableNotice[0]) printf("%s\n", tableNotice);  // but not the one that says the table is smaller
 }
 
 // Puts the kept position back on the board: its start and its moves.
