@@ -46,18 +46,17 @@ static int8_t analysisResumeDepth;
 
 static bool Is(const char *command) { return !strcmp(commandWord, command); }
 
-// Reads one number after the command word; reports a missing number and leaves the target.
-static bool ReadNumber(const char *format, int *value) {
-  if (sscanf(inputLine, format, value) == 1) return true;
+// Reads the number after the command word, held within 64 bits; reports a missing number and
+// leaves the target.
+static bool ReadNumber(int64_t *value) {
+  if (NumberAfterFirstWord(inputLine, value)) return true;
   printf("Error (missing number): %s\n", commandWord);
   return false;
 }
 
-// Reads one 64-bit number after the command word; reports a missing number and leaves the target.
-static bool ReadWideNumber(const char *format, long long *value) {
-  if (sscanf(inputLine, format, value) == 1) return true;
-  printf("Error (missing number): %s\n", commandWord);
-  return false;
+// A number held within [low, high], so that it fits the int it is given to.
+static int Bounded(int64_t value, int low, int high) {
+  return (int)(value < low ? low : value > high ? high : value);
 }
 
 static void Tellics(const char *text) {
@@ -186,12 +185,13 @@ static void GoCommand() {
   SetEngineMode(sideToMove, 0);
 }
 
+// "sd N": a depth limit, held within 0 and MAX_DEPTH, with the time no longer counting.
 static void DepthCommand() {
-  int n;
-  if (ReadNumber("sd %d", &n)) {
+  int64_t n;
+  if (ReadNumber(&n)) {
     SetBudgetMs(DEPTH_ONLY_BUDGET_MS);
-    maxDepth = (int8_t)n;
-    printf("\ndepth set to %d\n", n);
+    maxDepth = (int8_t)Bounded(n, 0, MAX_DEPTH);
+    printf("\ndepth set to %d\n", (int)maxDepth);
   }
 }
 
@@ -202,14 +202,14 @@ static void VariantCommand() {
 }
 
 static void MemoryCommand() {
-  int n;
-  if (hashSizeUnset && ReadNumber("memory %d", &n)) requestedTtBits = TableBitsForMemory(n);
+  int64_t n;
+  if (hashSizeUnset && ReadNumber(&n)) requestedTtBits = TableBitsForMemory(n);
 }
 
 // "cores N": the threads the strong style may search on.
 static void CoresCommand() {
-  int n;
-  if (ReadNumber("cores %d", &n)) SetStrongThreads(n);
+  int64_t n;
+  if (ReadNumber(&n)) SetStrongThreads(Bounded(n, 1, MAX_THREADS_SETTING));
 }
 
 static void IcsCommand() { icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1; }
@@ -254,8 +254,8 @@ static void BlackCommand() {
 static void ForceCommand() { SetEngineMode(BLACK, 1); }
 
 static void MoveTimeCommand() {
-  long long seconds;
-  if (ReadWideNumber("st %lld", &seconds)) SetMoveTime(seconds);
+  int64_t seconds;
+  if (ReadNumber(&seconds)) SetMoveTime(seconds);
 }
 
 static void UndoCommand() {
@@ -272,8 +272,8 @@ static void BookCommand() {
 }
 
 static void PingCommand() {
-  int n;
-  if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
+  int64_t n;
+  if (ReadNumber(&n)) printf("pong %lld\n", (long long)n);
 }
 
 static void NameCommand() {
@@ -296,19 +296,18 @@ static void AnalyzeCommand() {
 }
 
 static void TimeCommand() {
-  long long centiseconds;
-  if (ReadWideNumber("time %lld", &centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
+  int64_t centiseconds;
+  if (ReadNumber(&centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
 }
 
 // "level MOVES BASE INCREMENT": the increment in seconds may have a fraction ("0.1", as
 // tournament managers send for 10 s + 0.1 s); it is kept in whole milliseconds.
 static void LevelCommand() {
-  long long moves;
-  if (ReadWideNumber("level %lld", &moves)) {
-    long long ignored;
+  int64_t moves;
+  if (ReadNumber(&moves)) {
     double increment = 0;
     char base[INPUT_WORD_SIZE];
-    sscanf(inputLine, "level %lld %255s %lf", &ignored, base, &increment);
+    sscanf(inputLine, "level %*s %255s %lf", base, &increment);
     if (!(increment > 0)) increment = 0;  // also a NaN
     if (increment > 100000) increment = 100000;
     SetLevel(moves, (int64_t)(increment * 1000 + 0.5));
@@ -318,8 +317,8 @@ static void LevelCommand() {
 static void MoveNowCommand() { moveNowFlag = 1; }
 
 static void OpponentTimeCommand() {
-  long long centiseconds;
-  if (ReadWideNumber("otim %lld", &centiseconds)) SetOpponentClock(centiseconds);
+  int64_t centiseconds;
+  if (ReadNumber(&centiseconds)) SetOpponentClock(centiseconds);
 }
 
 static void HardCommand() { ponderWanted = 1; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "search/search.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 int searchAbandoned;
@@ -78,6 +79,19 @@ bool IsFirstWord(const char *line, int length, const char *word) {
   if (at + n > length || memcmp(line + at, word, n)) return false;
   char after = at + n < length ? line[at + n] : '\n';
   return after == '\n' || after == ' ' || after == '\t' || after == '\r';
+}
+
+// The decimal number after the first word of a line ("time 6000" gives 6000), held within 64
+// bits (DecimalValue); false, leaving the value, when the second word does not start with one.
+bool NumberAfterFirstWord(const char *line, int64_t *value) {
+  const char *blanks = " \t\r\n\f\v";
+  const char *at = line + strspn(line, blanks);
+  at += strcspn(at, blanks);
+  const char *end;
+  int64_t v = DecimalValue(at, &end);
+  if (end == at) return false;
+  *value = v;
+  return true;
 }
 
 // Takes the queued line from `at` to `end` (past its line end) out of the queue.

@@ -81,6 +81,7 @@ void ClearInputQueue();
 void StartStopTest();
 bool IsStopAsked();
 bool IsFirstWord(const char *line, int length, const char *word);
+bool NumberAfterFirstWord(const char *line, int64_t *value);
 bool ScanWaitingLines(LineVerdict (*judge)(const char *line, int length));
 bool IsInputClosed();
 void WaitForInput();

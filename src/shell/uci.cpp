@@ -8,7 +8,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -339,10 +338,9 @@ static void SendOptions() {
 static bool ReadOptionValue(const UciOption &option, const char *text, int32_t *value) {
   switch (option.kind) {
     case UCI_SPIN: {
-      char *end;
-      errno = 0;
-      long long v = strtoll(text, &end, 10);
-      if (!*text || *end || errno || v < option.minimum || v > option.maximum) return false;
+      const char *end;
+      int64_t v = DecimalValue(text, &end);
+      if (end == text || *end || v < option.minimum || v > option.maximum) return false;
       *value = (int32_t)v;
       return true;
     }

@@ -1,7 +1,6 @@
 // The "go" command of the UCI front end: its limits, the time of a move from the clocks, the
 // search of the style in use with its info lines, the stop test that answers "isready", "stop"
 // and "ponderhit" while it runs, and the best move.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,14 +98,12 @@ static bool ReadGoNumber(char **words, int nrWords, int &i, int64_t low, int64_t
     return false;
   }
   const char *text = words[++i];
-  char *end;
-  errno = 0;
-  long long v = strtoll(text, &end, 10);
+  const char *end;
+  int64_t v = DecimalValue(text, &end);  // far beyond any limit it is held at 64 bits
   if (end == text || *end) {
     UciSend("info string go %s: '%.40s' is no number", name, text);
     return false;
   }
-  if (errno == ERANGE) v = text[0] == '-' ? low : high;  // far beyond any limit
   *value = v < low ? low : v > high ? high : v;
   return true;
 }

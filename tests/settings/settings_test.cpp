@@ -526,3 +526,34 @@ TEST_F(Settings, EveryNewGameReadsTheFileAgain) {
   EXPECT_EQ(SettingsPart(third),
             "\nNo morvala.ini file found - setting internal default values.\n\n");
 }
+
+// The decimal reader every number of the engine goes through: blanks, a sign and digits, held at
+// the bounds of 64 bits however many digits follow; the end marks the first character after
+// the digits, or the text itself when there are none.
+TEST(DecimalValue, ReadsSignAndDigitsAndHoldsTheBoundsOfSixtyFourBits) {
+  struct Case {
+    const char *text;
+    int64_t value;
+    size_t used;  // characters up to the end
+  } cases[] = {
+      {"42", 42, 2},
+      {"  +17 moves", 17, 5},
+      {"\t-5x", -5, 3},
+      {"9223372036854775807", INT64_MAX, 19},
+      {"9223372036854775808", INT64_MAX, 19},
+      {"99999999999999999999999999", INT64_MAX, 26},
+      {"-9223372036854775808", INT64_MIN, 20},
+      {"-99999999999999999999999999", INT64_MIN, 27},
+      {"4294967396", 4294967396LL, 10},
+      {"", 0, 0},
+      {"abc", 0, 0},
+      {" - 5", 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const char *end = nullptr;
+    EXPECT_EQ(DecimalValue(c.text, &end), c.value);
+    EXPECT_EQ((size_t)(end - c.text), c.used);
+    EXPECT_EQ(SettingValue(c.text), c.value < INT32_MIN ? INT32_MIN : c.value > INT32_MAX ? INT32_MAX : c.value);
+  }
+}

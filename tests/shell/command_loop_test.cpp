@@ -15,7 +15,9 @@
 #include "search/search.h"
 #include "search/time_control.h"
 #include "settings/settings.h"
+#include "search/strong/threads.h"
 #include "shell/shell.h"
+#include "shell/strong_style.h"
 #include "support.h"
 #include "tables/transposition.h"
 
@@ -209,10 +211,42 @@ TEST(Protocol, SdPrintsTheDepthAndLetsDepthDecide) {
   out = RunLoop("sd 6\n");
   EXPECT_EQ(maxDepth, 6);
   EXPECT_EQ(timeBudgetMs, 33554432);
-  // The depth is kept as a signed byte; the message shows the number as given.
+  // The depth is held within 0 and MAX_DEPTH; the message shows the depth in force.
   out = RunLoop("sd 300\n");
-  EXPECT_EQ(out, "\ndepth set to 300\n");
-  EXPECT_EQ(maxDepth, 44);
+  EXPECT_EQ(out, "\ndepth set to 80\n");
+  EXPECT_EQ(maxDepth, MAX_DEPTH);
+  out = RunLoop("sd -3\n");
+  EXPECT_EQ(out, "\ndepth set to 0\n");
+  EXPECT_EQ(maxDepth, 0);
+}
+
+// A number beyond 32 bits is read whole and held at the bound of what its command takes, never
+// cut to its low bits: "memory 4294967396" once gave the 100 MB row, "memory 2147483648" the
+// smallest table, "cores 4294967297" one thread and "sd 4294967298" depth 2.
+TEST(Protocol, NumbersBeyondThirtyTwoBitsAreHeldNotCut) {
+  LoopState saved;
+  struct Case {
+    const char *input, *out;
+    int (*value)();
+    int expected;
+  } cases[] = {
+      {"memory 4294967396\n", "", [] { return (int)requestedTtBits; }, MAX_TT_BITS},
+      {"memory 2147483648\n", "", [] { return (int)requestedTtBits; }, MAX_TT_BITS},
+      {"memory 99999999999\n", "", [] { return (int)requestedTtBits; }, MAX_TT_BITS},
+      {"memory -4294967000\n", "", [] { return (int)requestedTtBits; }, 16},
+      {"cores 4294967297\n", "", [] { return StrongThreadCount(); }, MAX_SEARCH_THREADS},
+      {"sd 4294967298\n", "\ndepth set to 80\n", [] { return (int)maxDepth; }, MAX_DEPTH},
+      {"ping 4294967297\n", "pong 4294967297\n", nullptr, 0},
+      {"ping -99999999999999999999\n", "pong -9223372036854775808\n", nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.input);
+    ResetSettings();
+    EXPECT_EQ(RunLoop(c.input), c.out);
+    if (c.value) {
+      EXPECT_EQ(c.value(), c.expected);
+    }
+  }
 }
 
 TEST(Protocol, MissingNumbersAreReportedAndLeaveTheirTargets) {
