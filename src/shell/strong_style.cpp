@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/fatal.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
@@ -134,12 +135,31 @@ int ClassicScaleScore(int score) {
 // The ponder hit, polled while the strong search ponders.
 static bool HasPonderHit(void *) { return !IsPonderSearchWaiting(); }
 
+// Gives a strong table `megabytes` (at least 1), or as many as fit: with the classic table it
+// stays within the tables' share of the machine, and where the memory cannot be had it takes
+// half as many, and so on. A smaller table is said in one line; without even 1 MB the program
+// ends. Returns the megabytes taken.
+size_t AllocateStrongTable(StrongTable &table, size_t megabytes) {
+  if (megabytes < 1) megabytes = 1;
+  uint64_t classicBytes = (uint64_t)TableEntryCount() * sizeof(TtEntry), limit = TableMemoryLimit();
+  uint64_t room = limit > classicBytes ? (limit - classicBytes) >> 20 : 0;
+  size_t size = megabytes < room ? megabytes : room < 1 ? 1 : (size_t)room;
+  bool failed = false;
+  while (!ResizeStrongTable(table, size)) {
+    if (size == 1) FatalError("out of memory for the strong style's table of 1 MB");
+    size /= 2;
+    failed = true;
+  }
+  if (size < megabytes) ReportSmallerTable((uint64_t)megabytes << 20, (uint64_t)size << 20, failed);
+  return size;
+}
+
 // The table of the strong style, as large as the classic table is.
 static void PrepareStrongTable() {
   size_t megabytes = (size_t)TableEntryCount() * sizeof(TtEntry) >> 20;
   if (megabytes < 1) megabytes = 1;
   if (strongTable.buckets && megabytes == strongTableMegabytes) return;
-  if (!ResizeStrongTable(strongTable, megabytes)) ResizeStrongTable(strongTable, 1);
+  AllocateStrongTable(strongTable, megabytes);
   strongTableMegabytes = megabytes;
 }
 

@@ -7,6 +7,7 @@
 
 #include "search/search.h"
 #include "search/strong/request.h"
+#include "search/strong/table.h"
 
 // operations
 SearchOutcome SearchInStyle(const SearchRequest &request, Move &best, int16_t &score);
@@ -16,4 +17,5 @@ StrongLimits ShellStrongLimits(const SearchRequest &request);
 void PrintStrongThinkingLine(const StrongReport &report, bool whisper);
 int ClassicScaleScore(int score);
 void SetStrongThreads(int count);
+size_t AllocateStrongTable(StrongTable &table, size_t megabytes);
 int StrongThreadCount();

@@ -283,14 +283,15 @@ static void StartUciGame(bool showSettings) {
   strongPlay = uciStrongStyle;  // Style decides under UCI, not the file
   hashSizeUnset = 0;
   requestedTtBits = uciStrongStyle ? MIN_UCI_TABLE_BITS : TableBitsForMemory(uciHashMb);
+  if (!uciStrongStyle) PrepareUciStrongState(true);  // the strong table goes before the classic one grows
   InitialiseGame(KeySeed(), nullptr);
-  PrepareUciStrongState(true);
   SetUpKeptPosition();
   gameStale = false;
   if (notices) {  // the set-up's own lines go
     if (ftruncate(fileno(notices), kept) != 0 || lseek(fileno(notices), kept, SEEK_SET) != kept) ReadNotices(false);
   }
   if (tableNotice[0]) printf("%s\n", tableNotice);  // but not the one that says the table is smaller
+  PrepareUciStrongState(true);  // after the classic table has shrunk
 }
 
 // Puts the kept position back on the board: its start and its moves.

@@ -72,10 +72,7 @@ void PrepareUciStrongState(bool clear) {
   }
   if (!uciTable.buckets || uciTableMegabytes != (size_t)uciHashMb) {
     uciTableMegabytes = (size_t)uciHashMb;
-    if (!ResizeStrongTable(uciTable, uciTableMegabytes)) {
-      printf("not enough memory for a table of %d MB, 1 MB taken\n", (int)uciHashMb);
-      ResizeStrongTable(uciTable, 1);
-    }
+    AllocateStrongTable(uciTable, uciTableMegabytes);
   }
   for (int i = 0; i < StrongThreadCount(); i++) {
     if (uciWorkers[i]) continue;

@@ -239,6 +239,11 @@ TEST(TableConfig, MemoryBeyondTheMachineGivesTheLargestTableWithin) {
        "go depth 1\nisready\nquit\n",
        "info string Error (memory): no room for a table of 2560 MB (the tables may take 1/2 of this machine's "
        "128 MB); using 40 MB"},
+      // The strong table takes what the classic table (1.25 MB while the strong style plays)
+      // leaves of the share.
+      {"UCI Hash, strong", "uci\nsetoption name Hash value 4096\ngo depth 1\nisready\nquit\n",
+       "info string Error (memory): no room for a table of 4096 MB (the tables may take 1/2 of this machine's "
+       "128 MB); using 62 MB"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
