@@ -309,7 +309,7 @@ static void LevelCommand() {
     char base[INPUT_WORD_SIZE];
     sscanf(inputLine, "level %*s %255s %lf", base, &increment);
     if (!(increment > 0)) increment = 0;  // also a NaN
-    if (increment > 100000) increment = 100000;
+    if (increment > MAX_CLOCK_MS / 1000) increment = MAX_CLOCK_MS / 1000;
     SetLevel(moves, (int64_t)(increment * 1000 + 0.5));
   }
 }

@@ -23,7 +23,6 @@
 #include "tables/transposition.h"
 
 constexpr int CURRMOVE_AFTER_MS = 3000;   // "currmove" lines start this long into a search
-constexpr int64_t MAX_CLOCK_MS = (int64_t)1 << 40;
 constexpr int PV_TEXT_SIZE = 6 * STRONG_MAX_PLY + 8;
 
 // What a "go" asked for; a zero field sets no limit of its kind.
@@ -116,11 +115,11 @@ static void ReadGo(char **words, int nrWords) {
     int64_t v;
     if (!strcmp(w, "wtime") || !strcmp(w, "btime")) {
       int side = w[0] == 'w' ? WHITE : BLACK;
-      if (ReadGoNumber(words, nrWords, i, -MAX_CLOCK_MS, MAX_CLOCK_MS, &v)) go.time[side] = v, go.hasTime[side] = true;
+      if (ReadGoNumber(words, nrWords, i, 0, MAX_CLOCK_MS, &v)) go.time[side] = v, go.hasTime[side] = true;
     } else if (!strcmp(w, "winc") || !strcmp(w, "binc")) {
       if (ReadGoNumber(words, nrWords, i, 0, MAX_CLOCK_MS, &v)) go.increment[w[0] == 'w' ? WHITE : BLACK] = v;
     } else if (!strcmp(w, "movestogo")) {
-      if (ReadGoNumber(words, nrWords, i, 0, 10000, &v)) go.movesToGo = (int)v;
+      if (ReadGoNumber(words, nrWords, i, 0, MAX_MOVES_TO_GO, &v)) go.movesToGo = (int)v;
     } else if (!strcmp(w, "movetime")) {
       if (ReadGoNumber(words, nrWords, i, 1, MAX_CLOCK_MS, &v)) go.moveTime = v;
     } else if (!strcmp(w, "depth")) {

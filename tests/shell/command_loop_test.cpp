@@ -508,7 +508,7 @@ TEST(TimeControl, LeadOverTheOpponentAndUnusualClocks) {
       {"no opponent clock", -1, 30000, 0, 35, 115, 10500},
       {"behind on the clock", 30000, 24000, 0, 0, 80, 5600},
       {"sd then small clocks", 500, 500, 0, 0, 80, 116},
-      {"a clock that has run out", 0, -600, 0, 0, 80, -140},
+      {"a clock that has run out counts as empty", 0, -600, 0, 0, 80, 0},
       {"a product beyond 32 bits", 20000000, 20000000, 0, 0, 80, 4666666},
       {"first clock after the control", 30000, 30000, 45, 0, 0, 3000},
   };
@@ -561,7 +561,7 @@ TEST(TimeControl, LevelReadsAFractionalIncrement) {
   } cases[] = {
       {"level 0 0:10 0.1\n", 100},   {"level 0 1 2\n", 2000},         {"level 40 5 0\n", 0},
       {"level 0 0:30 0.25\n", 250},  {"level 0 1 -3\n", 0},           {"level 0 1 nan\n", 0},
-      {"level 0 1 1e300\n", 100000000}, {"level 0 1\n", 0},
+      {"level 0 1 1e300\n", (int32_t)MAX_CLOCK_MS}, {"level 0 1\n", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
