@@ -1,5 +1,8 @@
 // The protocol loop: the engine's turn when it is to move, otherwise one command line read and
 // dispatched through the table of command words.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,14 +66,13 @@ static void Tellics(const char *text) {
   if (icsMode) printf("tellics %s\n", text);
 }
 
-// The settings in force before the first game: the settings file, when there is one, and the
-// options chosen meanwhile; a game reads them again at its start.
+// The settings in force before the first game: the settings file, when there is one (or
+// something of its name that cannot be read, which the reader reports), and the options chosen
+// meanwhile; a game reads them again at its start.
 static void ReadSettingsInForce() {
   if (gameInitialised) return;
-  if (FILE *file = fopen(SETTINGS_FILE, "r")) {
-    fclose(file);
-    ReadSettings(SETTINGS_FILE);
-  }
+  struct stat status;
+  if (stat(SETTINGS_FILE, &status) == 0 || errno != ENOENT) ReadSettings(SETTINGS_FILE);
   ApplyChosenOptions();
 }
 
