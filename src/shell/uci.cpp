@@ -290,7 +290,7 @@ static void StartUciGame(bool showSettings) {
   if (notices) {  // the set-up's own lines go
     if (ftruncate(fileno(notices), kept) != 0 || lseek(fileno(notices), kept, SEEK_SET) != kept) ReadNotices(false);
   }
-  if (tableNotice[0]) printf("%s\n", tableNotice);  // but not the one that says the table is smaller
+  if (tableNotice[0]) printf("%s\n", tableNotice);  // a table smaller than asked is still said
   PrepareUciStrongState(true);  // after the classic table has shrunk
 }
 
