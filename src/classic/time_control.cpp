@@ -65,14 +65,14 @@ void SetMoveTime(int64_t seconds) {
 }
 
 // The moves of a "level" control; 0 means the whole game, taken as 40 by the budget formula.
-void SetLevelMoves(int32_t moves) { levelMoves = moves <= 0 ? 40 : (int32_t)Clamp(moves, 1, 10000); }
+void SetLevelMoves(int32_t moves) { levelMoves = moves <= 0 ? 40 : (int32_t)Clamp(moves, 1, MAX_MOVES_TO_GO); }
 
 // A "level" command: the moves per control, the increment in milliseconds, and the end of an
 // "st" budget.
 void SetLevel(int64_t moves, int64_t incrementMs) {
   suddenDeath = moves <= 0;
-  SetLevelMoves((int32_t)Clamp(moves, 0, 10000));
-  levelIncrementMs = (int32_t)Clamp(incrementMs, 0, 100000000);
+  SetLevelMoves((int32_t)Clamp(moves, 0, MAX_MOVES_TO_GO));
+  levelIncrementMs = (int32_t)Clamp(incrementMs, 0, MAX_CLOCK_MS);
   fixedMoveTime = 0;
 }
 
@@ -85,10 +85,10 @@ void SetLevel(int64_t moves, int64_t incrementMs) {
 // long, but no move takes more than its fair part: at 40 moves in 5 minutes the first move has
 // 22.5 s at most (three shares of 7.5 s), the last before the control a fifth of what is left.
 int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, int shares) {
-  clockMs = Clamp(clockMs, 0, (int64_t)1 << 40);
+  clockMs = Clamp(clockMs, 0, MAX_CLOCK_MS);
   if (movesLeft < 1) movesLeft = 1;
   int64_t share = clockMs / movesLeft;
-  int64_t wanted = shares * share + Clamp(incrementMs, 0, (int64_t)1 << 30);
+  int64_t wanted = shares * share + Clamp(incrementMs, 0, MAX_CLOCK_MS);
   int64_t safe = (clockMs - 50 - clockMs / 20) / 2;
   if (safe > clockMs / 5) safe = clockMs / 5;
   int64_t limit = wanted < safe ? wanted : safe;
@@ -101,8 +101,8 @@ int32_t HardLimitFor(int64_t clockMs, int32_t movesLeft, int64_t incrementMs, in
 // control, two where it does not), and a budget of half a share with three quarters of the
 // increment, never above the hard limit. At 10 s + 0.1 s: a budget of 204 ms, a limit of 766.
 void SetClockLimits(int64_t clockMs, int64_t incrementMs, int32_t movesToGo, int32_t *budgetMs, int32_t *limitMs) {
-  clockMs = Clamp(clockMs, 1, (int64_t)1 << 40);
-  incrementMs = Clamp(incrementMs, 0, (int64_t)1 << 30);
+  clockMs = Clamp(clockMs, 1, MAX_CLOCK_MS);
+  incrementMs = Clamp(incrementMs, 0, MAX_CLOCK_MS);
   int32_t moves = movesToGo > 0 ? movesToGo : 30;
   *limitMs = HardLimitFor(clockMs, moves, incrementMs, movesToGo > 0 ? 3 : 2);
   int64_t budget = (clockMs / moves + incrementMs * 3 / 4) / 2;
@@ -112,11 +112,12 @@ void SetClockLimits(int64_t clockMs, int64_t incrementMs, int32_t movesToGo, int
 // The budget of a "time" command: the own clock, the lead over the opponent and the moves
 // still to come in the control, scaled by the adjustment (which grows by 10 each time the
 // command finds the move count exactly at the control). The hard limit comes from the same
-// clock. After "st" the command changes nothing.
+// clock, held within 0 and MAX_CLOCK_MS, so that no product below overflows. After "st" the
+// command changes nothing.
 void SetBudgetFromClock(int64_t t, int32_t moveCount) {
   if (fixedMoveTime) return;
-  t = Clamp(t, -((int64_t)1 << 40), (int64_t)1 << 40);
-  timeUnits = (int32_t)Clamp(t * 10 / 60, INT32_MIN, INT32_MAX);
+  t = Clamp(t, 0, MAX_CLOCK_MS / 10);
+  timeUnits = (int32_t)(t * 10 / 60);
   leadBonus = timeUnits > otimUnits ? (timeUnits - otimUnits) / 140 : 0;
   if (moveCount < levelMoves)
     movesFactor = 2 * levelMoves - moveCount + leadBonus;
@@ -130,9 +131,8 @@ void SetBudgetFromClock(int64_t t, int32_t moveCount) {
   hardLimitMs = HardLimitFor(t * 10, movesLeft, levelIncrementMs, refills ? 3 : 2);
 }
 
-void SetOpponentClock(int64_t t) {
-  otimUnits = (int32_t)Clamp(Clamp(t, -((int64_t)1 << 40), (int64_t)1 << 40) * 10 / 60, INT32_MIN, INT32_MAX);
-}
+// The opponent's clock of an "otim" command in centiseconds, held within 0 and MAX_CLOCK_MS.
+void SetOpponentClock(int64_t t) { otimUnits = (int32_t)(Clamp(t, 0, MAX_CLOCK_MS / 10) * 10 / 60); }
 
 static int32_t ElapsedMs() { return (int32_t)((uint32_t)NowMs() - (uint32_t)searchStartMs); }
 

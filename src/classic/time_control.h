@@ -9,6 +9,12 @@
 // constants
 constexpr int32_t DEPTH_ONLY_BUDGET_MS = 33554432;  // about 9.3 hours: the depth limit decides
 constexpr int32_t NO_HARD_LIMIT = 0;
+// The range every clock value of either protocol is held in when it comes in: clocks,
+// increments and move times within 0 and a week (a negative clock counts as an empty one), the
+// moves of a control or to the next control within 0 and MAX_MOVES_TO_GO. Inside it the budget
+// arithmetic cannot overflow.
+constexpr int64_t MAX_CLOCK_MS = (int64_t)7 * 24 * 60 * 60 * 1000;
+constexpr int32_t MAX_MOVES_TO_GO = 10000;
 
 // global state
 extern int32_t timeBudgetMs;   // milliseconds before no further iteration starts

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "board/fatal.h"
 #include "board/move_gen.h"
@@ -18,6 +19,7 @@ uint8_t transpo, ref, twoLevelTable, ttValue, ttMove, timeStamp, useFlag;
 uint8_t nrTtBits;
 uint8_t keepMethod = KEEP_NEW;
 uint16_t entryAgeLimit;
+char tableNotice[TABLE_NOTICE_SIZE];
 TtEntry *transpositionTable;
 uint32_t ttReads;
 uint32_t ttHits;
@@ -29,22 +31,62 @@ static uint16_t tableAge;  // game ply of the running search's root: entries car
 
 static const char *const keepMethodNames[5] = {"New", "Old", "Deep", "Big1", "BigAll"};
 static uint32_t allocatedEntries;
+static uint64_t machineMemoryOverride;  // a test's machine size in bytes; 0 for the real machine
+constexpr int64_t MAX_MACHINE_MEGABYTES = (int64_t)1 << 40;  // MORVALA_MACHINE_MB is held below this
 
 static const char *TrueFalse(uint8_t v) { return v ? "true" : "false"; }
 
 // The table-size exponent for a size in megabytes, as xboard's "memory" command gives it: the
 // settings' size rows below 200, and from 200 on the largest table of 2^bits entries that fits in
 // the size (never below the 23 of the row before it, at most MAX_TT_BITS).
-int TableBitsForMemory(int megabytes) {
-  if (int rowBits = MemoryRowBits(megabytes)) return rowBits;
+int TableBitsForMemory(int64_t megabytes) {
+  if (megabytes < 200) return MemoryRowBits(megabytes < 0 ? 0 : (int)megabytes);
   int bits = MemoryRowBits(199);
-  int64_t bytes = (int64_t)megabytes << 20;
-  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) <= bytes) bits++;
+  while (bits < MAX_TT_BITS && ((int64_t)sizeof(TtEntry) << (bits + 1)) >> 20 <= megabytes) bits++;
   return bits;
 }
 
-// Switches every feature on, picks the size and keep method, prints the configuration and
-// allocates a cleared table. Runs at every game initialisation.
+// Takes the machine as one of `bytes` of memory from now on (0: the real machine again), so that
+// a test sizes the tables for a small machine.
+void SetMachineMemory(uint64_t bytes) { machineMemoryOverride = bytes; }
+
+// The machine's memory in bytes: the size SetMachineMemory set, else MORVALA_MACHINE_MB
+// megabytes when that is set, else the physical memory the system reports (no bound when it
+// reports none).
+uint64_t MachineMemory() {
+  if (machineMemoryOverride) return machineMemoryOverride;
+  const char *megabytes = getenv("MORVALA_MACHINE_MB");
+  if (megabytes && *megabytes) {
+    int64_t mb = DecimalValue(megabytes, nullptr);
+    if (mb > 0) return (uint64_t)(mb < MAX_MACHINE_MEGABYTES ? mb : MAX_MACHINE_MEGABYTES) << 20;
+  }
+  long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return UINT64_MAX;
+  return (uint64_t)pages * (uint64_t)pageBytes;
+}
+
+// The bytes that the tables of both styles may take together: a share of the machine's memory,
+// so that clearing them never pushes the machine into swapping or out of memory.
+uint64_t TableMemoryLimit() { return MachineMemory() / TABLE_MEMORY_SHARE; }
+
+// Prints, and keeps in tableNotice, the one line that says a table got less than it asked for:
+// more than the tables' share of the machine, or (`failed`) memory the system would not give.
+void ReportSmallerTable(uint64_t wantedBytes, uint64_t usedBytes, bool failed) {
+  char reason[96];
+  if (failed)
+    snprintf(reason, sizeof reason, "the memory could not be had");
+  else
+    snprintf(reason, sizeof reason, "the tables may take 1/%d of this machine's %llu MB", TABLE_MEMORY_SHARE,
+             (unsigned long long)(MachineMemory() >> 20));
+  snprintf(tableNotice, sizeof tableNotice, "Error (memory): no room for a table of %llu MB (%s); using %llu MB",
+           (unsigned long long)(wantedBytes >> 20), reason, (unsigned long long)(usedBytes >> 20));
+  printf("%s\n", tableNotice);
+}
+
+// Switches every feature on, picks the size and keep method, allocates a cleared table and
+// prints the configuration. The size is the one asked for, or the largest below it that fits the
+// tables' share of the machine and the memory the system gives; a smaller table is said in one
+// line. Runs at every game initialisation.
 void InitTranspositionTable() {
   transpo = ref = twoLevelTable = ttValue = ttMove = useFlag = timeStamp = 1;
   int b = requestedTtBits & 255;
@@ -53,7 +95,11 @@ void InitTranspositionTable() {
     printf("ERROR: table size 2^%d not supported, using 2^%d entries\n", b, DEFAULT_TT_BITS);
     b = DEFAULT_TT_BITS;
   }
+  int wanted = b;
+  while (b > MIN_TT_BITS + 1 && ((uint64_t)sizeof(TtEntry) << b) > TableMemoryLimit()) b--;
   nrTtBits = (uint8_t)b;
+  bool failed = !AllocateTranspositionTable();
+  b = nrTtBits;
   entryAgeLimit = 720;
   if (useKeepNew) keepMethod = KEEP_NEW;
   else if (useKeepBig1) keepMethod = KEEP_BIG1;
@@ -65,8 +111,9 @@ void InitTranspositionTable() {
   unsigned long entries = 1ul << b;
   printf("Initializing transposition table (%lu entries * %d)", entries, (int)sizeof(TtEntry));
   printf(" --> %lu bytes", entries * sizeof(TtEntry));
-  printf("\n");  // before the allocation, so that a fatal error stands on a line of its own
-  AllocateTranspositionTable();
+  printf("\n");
+  tableNotice[0] = 0;
+  if (b < wanted) ReportSmallerTable((uint64_t)sizeof(TtEntry) << wanted, (uint64_t)sizeof(TtEntry) << b, failed);
   nrTtBits = (uint8_t)(b - 1);
   if (nrTtBits < MIN_TT_BITS) {
     char message[64];
@@ -104,32 +151,44 @@ void PrintTableSettings() {
   printf("timeStamp    : %s\n", TrueFalse(timeStamp));
 }
 
-// Releases an earlier table and allocates 2^nrTtBits entries with every slot empty. A table of
-// 2 MB or more is laid on 2 MB boundaries and offered to the kernel for large pages: every
-// probe lands on a random page, and with 4 KB pages most probes would also miss the address
-// translation cache.
-void AllocateTranspositionTable() {
+// A block for a table of `bytes`, or null when the memory cannot be had. A table of 2 MB or
+// more is laid on 2 MB boundaries and offered to the kernel for large pages: every probe lands
+// on a random page, and with 4 KB pages most probes would also miss the address translation cache.
+static TtEntry *AllocateEntries(size_t bytes) {
+  constexpr size_t LARGE_PAGE = (size_t)2 << 20;
+  if (bytes < LARGE_PAGE) return (TtEntry *)malloc(bytes);
+  TtEntry *entries = (TtEntry *)aligned_alloc(LARGE_PAGE, (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE);
+#ifdef MADV_HUGEPAGE
+  if (entries) madvise(entries, bytes, MADV_HUGEPAGE);
+#endif
+  return entries;
+}
+
+// Releases an earlier table and allocates 2^nrTtBits entries with every slot empty; where the
+// memory cannot be had, half as many, and so on down to 2^(MIN_TT_BITS + 1) (nrTtBits then
+// says the size taken, and the result is false). Without even that the program ends.
+bool AllocateTranspositionTable() {
   free(transpositionTable);
   transpositionTable = nullptr;
   allocatedEntries = 0;
-  size_t entries = (size_t)1 << nrTtBits;
-  size_t bytes = entries * sizeof(TtEntry);
-  constexpr size_t LARGE_PAGE = (size_t)2 << 20;
-  if (bytes >= LARGE_PAGE) {
-    transpositionTable = (TtEntry *)aligned_alloc(LARGE_PAGE, (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE);
-#ifdef MADV_HUGEPAGE
-    if (transpositionTable) madvise(transpositionTable, bytes, MADV_HUGEPAGE);
-#endif
-  } else {
-    transpositionTable = (TtEntry *)malloc(bytes);
-  }
-  if (!transpositionTable) {
-    char message[80];
-    snprintf(message, sizeof message, "out of memory for a transposition table of %zu bytes", bytes);
-    FatalError(message);
+  bool whole = true;
+  size_t entries, bytes;
+  for (;;) {
+    entries = (size_t)1 << nrTtBits;
+    bytes = entries * sizeof(TtEntry);
+    transpositionTable = AllocateEntries(bytes);
+    if (transpositionTable) break;
+    if (nrTtBits <= MIN_TT_BITS + 1) {
+      char message[80];
+      snprintf(message, sizeof message, "out of memory for a transposition table of %zu bytes", bytes);
+      FatalError(message);
+    }
+    nrTtBits--;
+    whole = false;
   }
   for (size_t i = 0; i < entries; i++) transpositionTable[i].lockAndInfo = 0;
   allocatedEntries = (uint32_t)entries;
+  return whole;
 }
 
 uint32_t TableEntryCount() { return allocatedEntries; }

@@ -14,6 +14,8 @@ constexpr int MIN_TT_BITS = 7;
 constexpr int DEFAULT_TT_BITS = 19;
 constexpr int MAX_TT_BITS = 30;  // 2^30 entries of 20 bytes is the largest size accepted
 constexpr int STORED_SCORE_BIAS = INFINITE_SCORE;  // added to a stored score: -INFINITE_SCORE is 0
+constexpr int TABLE_MEMORY_SHARE = 2;  // the tables together take at most 1/2 of the machine's memory
+constexpr int TABLE_NOTICE_SIZE = 256;
 
 constexpr uint8_t BOUND_EXACT = 1;
 constexpr uint8_t BOUND_UPPER = 2;
@@ -49,15 +51,20 @@ extern uint32_t ttHits;
 extern uint32_t ttWrites;
 extern uint32_t ttCollisions;     // stores that met another position's entry
 extern uint32_t illegalTtMoves;   // stored moves that failed the sanity or legality test
+extern char tableNotice[TABLE_NOTICE_SIZE];  // the last line that said a table is smaller than asked
 
 // operations
-int TableBitsForMemory(int megabytes);
+int TableBitsForMemory(int64_t megabytes);
+void SetMachineMemory(uint64_t bytes);
+uint64_t MachineMemory();
+uint64_t TableMemoryLimit();
+void ReportSmallerTable(uint64_t wantedBytes, uint64_t usedBytes, bool failed);
 void InitTranspositionTable();
 void PrintTableDefaults(uint8_t transpoDefault, uint8_t refDefault, uint8_t bits,
                         uint8_t twoLevelDefault, uint8_t valueDefault, uint8_t moveDefault,
                         uint8_t stampDefault, uint8_t flagDefault);
 void PrintTableSettings();
-void AllocateTranspositionTable();
+bool AllocateTranspositionTable();
 void ResetTableCounters();
 void AgeTable(uint16_t rootPly);
 bool ProbeTable(ProbeResult &result, int distance);

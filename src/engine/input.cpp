@@ -10,6 +10,7 @@
 #include "board/clock.h"
 #include "board/fatal.h"
 #include "engine/input.h"
+#include "settings/settings.h"
 
 char inputLine[INPUT_LINE_SIZE];
 static int32_t lineReadMs;  // the clock when the last line was read whole
@@ -120,6 +121,19 @@ static void MakeQueueRoom(int bytes) {
   if (!grown) FatalError("no memory for the input that came during a search");
   queued = grown;
   queueCapacity = (int)capacity;
+}
+
+// The decimal number after the first word of a line ("time 6000" gives 6000), held within 64
+// bits (DecimalValue); false, leaving the value, when the second word does not start with one.
+bool NumberAfterFirstWord(const char *line, int64_t *value) {
+  const char *blanks = " \t\r\n\f\v";
+  const char *at = line + strspn(line, blanks);
+  at += strcspn(at, blanks);
+  const char *end;
+  int64_t v = DecimalValue(at, &end);
+  if (end == at) return false;
+  *value = v;
+  return true;
 }
 
 // Takes the queued line from `at` to `end` (past its line end) out of the queue.

@@ -31,6 +31,7 @@ bool IsLineQueued();
 void ClearInputQueue();
 void StartStopTest();
 bool IsFirstWord(const char *line, int length, const char *word);
+bool NumberAfterFirstWord(const char *line, int64_t *value);
 bool ScanWaitingLines(LineVerdict (*judge)(const char *line, int length));
 bool IsInputClosed();
 void WaitForInput();

@@ -73,7 +73,10 @@ void HandleArguments(int argc, char **argv) {
 // The key seed: the calendar seconds, unless MORVALA_KEY_SEED fixes it (tests and benchmarks).
 uint32_t KeySeed() {
   const char *fixed = getenv("MORVALA_KEY_SEED");
-  if (fixed && *fixed) return (uint32_t)strtoul(fixed, nullptr, 10);
+  if (fixed && *fixed) {
+    int64_t seed = DecimalValue(fixed, nullptr);
+    return (uint32_t)(seed < 0 ? 0 : seed > UINT32_MAX ? UINT32_MAX : seed);
+  }
   return (uint32_t)time(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/fatal.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
@@ -83,16 +84,14 @@ int ClassicScaleScore(int score) {
   return v > CLASSIC_SCORE_BOUND ? CLASSIC_SCORE_BOUND : v < -CLASSIC_SCORE_BOUND ? -CLASSIC_SCORE_BOUND : v;
 }
 
-// The strong style's table at `megabytes` (1 MB when so much cannot be had: false then) and a
-// worker for each thread of the next search, the table and every worker cleared when asked.
+// The strong style's table at `megabytes` (fewer when so many cannot be had, said in one line by
+// AllocateStrongTable: false then) and a worker for each thread of the next search, the table
+// and every worker cleared when asked.
 bool PrepareStrongState(size_t megabytes, bool clear) {
   bool sized = true;
   if (!strongTable.buckets || megabytes != strongTableMegabytes) {
     strongTableMegabytes = megabytes;
-    if (!ResizeStrongTable(strongTable, megabytes)) {
-      ResizeStrongTable(strongTable, 1);
-      sized = false;
-    }
+    sized = AllocateStrongTable(strongTable, megabytes) == megabytes;
   }
   for (int i = 0; i < StrongThreadCount(); i++) {
     if (strongWorkers[i]) continue;
@@ -105,6 +104,25 @@ bool PrepareStrongState(size_t megabytes, bool clear) {
       if (w) ClearWorker(*w);
   }
   return sized;
+}
+
+// Gives a strong table `megabytes` (at least 1), or as many as fit: with the classic table it
+// stays within the tables' share of the machine, and where the memory cannot be had it takes
+// half as many, and so on. A smaller table is said in one line; without even 1 MB the program
+// ends. Returns the megabytes taken.
+size_t AllocateStrongTable(StrongTable &table, size_t megabytes) {
+  if (megabytes < 1) megabytes = 1;
+  uint64_t classicBytes = (uint64_t)TableEntryCount() * sizeof(TtEntry), limit = TableMemoryLimit();
+  uint64_t room = limit > classicBytes ? (limit - classicBytes) >> 20 : 0;
+  size_t size = megabytes < room ? megabytes : room < 1 ? 1 : (size_t)room;
+  bool failed = false;
+  while (!ResizeStrongTable(table, size)) {
+    if (size == 1) FatalError("out of memory for the strong style's table of 1 MB");
+    size /= 2;
+    failed = true;
+  }
+  if (size < megabytes) ReportSmallerTable((uint64_t)megabytes << 20, (uint64_t)size << 20, failed);
+  return size;
 }
 
 // Gives the strong style's table back while the other style plays.

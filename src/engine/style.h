@@ -25,6 +25,7 @@ SearchOutcome SearchInStyle(const SearchRequest &request, const StyleOutput &sty
 StrongLimits ShellStrongLimits(const SearchRequest &request);
 int ClassicScaleScore(int score);
 void SetStrongThreads(int count);
+size_t AllocateStrongTable(StrongTable &table, size_t megabytes);
 int StrongThreadCount();
 bool PrepareStrongState(size_t megabytes, bool clear);
 void FreeStrongState();

@@ -2,8 +2,12 @@
 // Every value set is announced on standard output.
 #include "settings/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +79,10 @@ static const BuiltInValue builtInValues[] = {
 };
 
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong);
+static int NextCharacter(FILE *file);
+static FILE *OpenSettingsFile(const char *fileName, const char **why, long *size);
+
+static long bytesLeft;  // what the settings reader may still read of its file
 
 // Puts every setting to its built-in value: the key values, the last values kept for the
 // switches, and no table size chosen. Every program calls it first; tests call it to start over.
@@ -83,21 +91,31 @@ void ResetSettings() {
   bookFile[0] = 0;
 }
 
-// The decimal conversion of a value: leading blanks, an optional sign, digits up to the first
-// other character; no digits give 0, and values beyond 32 bits are held at the nearest bound.
-int32_t SettingValue(const char *text) {
-  long long v = 0;
+// The decimal number at the start of a text: leading blanks, an optional sign, digits up to the
+// first other character. A number beyond 64 bits is held at the nearest bound instead of
+// wrapping; no digits give 0. `end`, when given, receives the first character after the digits
+// (the text itself when there are none).
+int64_t DecimalValue(const char *text, const char **end) {
   const char *p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') p++;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  while (*p >= '0' && *p <= '9') {
-    v = v * 10 + (*p++ - '0');
-    if (v > (long long)INT_MAX + 1) v = (long long)INT_MAX + 1;
+  const char *digits = p;
+  uint64_t v = 0;
+  const uint64_t bound = negative ? (uint64_t)INT64_MAX + 1 : (uint64_t)INT64_MAX;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    unsigned digit = (unsigned)(*p - '0');
+    v = v > (bound - digit) / 10 ? bound : v * 10 + digit;
   }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  return (int32_t)v;
+  if (end) *end = p == digits ? text : p;
+  if (!negative) return (int64_t)v;
+  return v == (uint64_t)INT64_MAX + 1 ? INT64_MIN : -(int64_t)v;
+}
+
+// The decimal conversion of a value (DecimalValue), held within 32 bits.
+int32_t SettingValue(const char *text) {
+  int64_t v = DecimalValue(text, nullptr);
+  return (int32_t)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
 // A size in megabytes below `below` (and not below the row before) with the table-size exponent
@@ -284,7 +302,7 @@ void ApplyKey(const char *key, const char *value) {
 static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong) {
   int c;
   do {
-    c = fgetc(file);
+    c = NextCharacter(file);
   } while (c != EOF && isspace(c));
   if (c == EOF) return false;
   int n = 0;
@@ -294,25 +312,65 @@ static bool ReadWord(FILE *file, char *word, int maximum, bool *tooLong) {
       word[n++] = (char)c;
     else
       *tooLong = true;
-    c = fgetc(file);
+    c = NextCharacter(file);
   }
   word[n] = 0;
   return true;
 }
 
-// Reads the settings file: every '*' is followed by a key and its value; unknown keys and
-// words too long to be a setting are skipped.
-void ReadSettings(const char *fileName) {
-  FILE *file = fopen(fileName, "r");
+// The next character of the settings file, or EOF at its end or at MAX_SETTINGS_BYTES.
+static int NextCharacter(FILE *file) {
+  if (bytesLeft <= 0) return EOF;
+  bytesLeft--;
+  return fgetc(file);
+}
+
+// Opens the settings file for reading, without waiting for a writer: only a regular file is
+// read (a FIFO would block and a device such as /dev/zero never end). Null when it cannot be
+// read, with the reason in `why` (null for a file that is not there); otherwise its size in `size`.
+static FILE *OpenSettingsFile(const char *fileName, const char **why, long *size) {
+  *why = nullptr;
+  int fd = open(fileName, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) *why = strerror(errno);
+    return nullptr;
+  }
+  struct stat status;
+  FILE *file = nullptr;
+  if (fstat(fd, &status) != 0) *why = strerror(errno);
+  else if (!S_ISREG(status.st_mode)) *why = "not a regular file";
+  else if (!(file = fdopen(fd, "r"))) *why = strerror(errno);
   if (!file) {
-    printf("\nNo %s file found - setting internal default values.\n\n", fileName);
+    close(fd);
+    return nullptr;
+  }
+  *size = (long)status.st_size;
+  return file;
+}
+
+// Reads the settings file: every '*' is followed by a key and its value; unknown keys and
+// words too long to be a setting are skipped. A file that is missing or cannot be read (a
+// directory, a FIFO, a device, no permission) leaves the values as they are and is said in one
+// line; of a file beyond MAX_SETTINGS_BYTES only that much is read.
+void ReadSettings(const char *fileName) {
+  const char *why = nullptr;
+  long size = 0;
+  FILE *file = OpenSettingsFile(fileName, &why, &size);
+  if (!file) {
+    if (!why)
+      printf("\nNo %s file found - setting internal default values.\n\n", fileName);
+    else
+      printf("\n%s cannot be read: %s - setting internal default values.\n\n", fileName, why);
     return;
   }
   printf("\n%s found. Loading values....   \n\n", fileName);
+  if (size > MAX_SETTINGS_BYTES)
+    printf("[morvala] only the first %ld bytes of %s are read\n", MAX_SETTINGS_BYTES, fileName);
+  bytesLeft = MAX_SETTINGS_BYTES;
   static char key[MAX_KEY_LENGTH + 1];
   static char value[MAX_VALUE_LENGTH + 1];
   int c;
-  while ((c = fgetc(file)) != EOF) {
+  while ((c = NextCharacter(file)) != EOF) {
     if (c != '*') continue;
     bool keyTooLong = false, valueTooLong = false;
     if (!ReadWord(file, key, MAX_KEY_LENGTH, &keyTooLong)) break;

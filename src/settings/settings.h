@@ -9,6 +9,7 @@ constexpr int NR_KNOWN_KEYS = 32;  // the rows of the key table in settings.cpp
 constexpr int MAX_KEY_LENGTH = 119;
 constexpr int MAX_VALUE_LENGTH = 3999;
 constexpr int MAX_THREADS_SETTING = 64;  // the most threads strong_threads gives the strong search
+constexpr long MAX_SETTINGS_BYTES = 1L << 20;  // the settings file is read up to this size
 
 // global state
 extern int32_t bookthinker;           // "white"/"black" keep their plain meaning
@@ -37,6 +38,7 @@ extern int32_t strongThreads;         // threads of the strong style's search, 1
 void ResetSettings();
 void ReadSettings(const char *fileName);
 void ApplyKey(const char *key, const char *value);
+int64_t DecimalValue(const char *text, const char **end);
 int32_t SettingValue(const char *text);
 int MemoryRowBits(int megabytes);
 int HashBitsForSize(int megabytes);

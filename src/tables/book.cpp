@@ -2,7 +2,9 @@
 // search for a position's entries, the decoding of their moves and the choice by weight.
 #include "tables/book.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -115,19 +117,31 @@ static bool RefuseBook(const char *path, const char *reason, long long at) {
 }
 
 // Reads the book file at path and makes it the book, in place of any book before. The file must
-// be a whole number of 16-byte entries, at least one, sorted by key, with moves of the format's
-// layout; otherwise one line says what is wrong and no book is open.
+// be a regular file (opened without waiting, so that a FIFO is refused at once) of a whole
+// number of 16-byte entries, at least one and at most MAX_BOOK_BYTES, sorted by key, with moves
+// of the format's layout; otherwise one line says what is wrong and no book is open.
 bool OpenBook(const char *path) {
   CloseBook();
   // Step 1. The file, a regular one, of whole entries.
-  FILE *file = fopen(path, "rb");
-  if (!file) return RefuseBook(path, strerror(errno), -1);
+  int fd = open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return RefuseBook(path, strerror(errno), -1);
   struct stat status;
-  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-    fclose(file);
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
     return RefuseBook(path, "not a regular file", -1);
   }
+  FILE *file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return RefuseBook(path, strerror(errno), -1);
+  }
   long long size = (long long)status.st_size;
+  if (size > MAX_BOOK_BYTES) {
+    fclose(file);
+    char reason[64];
+    snprintf(reason, sizeof reason, "larger than the %lld MB a book may have", MAX_BOOK_BYTES >> 20);
+    return RefuseBook(path, reason, -1);
+  }
   if (size == 0 || size % BOOK_ENTRY_BYTES != 0) {
     fclose(file);
     return RefuseBook(path, size == 0 ? "empty file" : "truncated (its size is no multiple of 16 bytes)", -1);

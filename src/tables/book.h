@@ -20,6 +20,7 @@
 // constants
 constexpr int NR_BOOK_KEY_NUMBERS = 781;  // 768 piece-square, 4 castling, 8 en-passant, 1 side
 constexpr int BOOK_ENTRY_BYTES = 16;      // key (8), move (2), weight (2), learn (4), big-endian
+constexpr long long MAX_BOOK_BYTES = 1LL << 30;  // a larger book file is refused
 
 // types
 /*

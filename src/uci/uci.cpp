@@ -144,7 +144,7 @@ static void ApplySettingOption(int i, int32_t value) {
 // The engine set up again for a game: the settings file, the options the GUI chose over it,
 // the table of the style in use at the size of Hash (the other style's kept small), and the
 // position the GUI set up last. The notices of the settings file are kept for the GUI when
-// `showSettings`, those of the set-up are dropped.
+// `showSettings`, those of the set-up are dropped but for the line of a table smaller than asked.
 static void StartUciGame(bool showSettings) {
   ReadSettings(SETTINGS_FILE);
   if (!showSettings) DropUciNotices();
@@ -156,11 +156,14 @@ static void StartUciGame(bool showSettings) {
   strongPlay = uciStrongStyle;  // Style decides under UCI, not the file
   hashSizeUnset = 0;
   requestedTtBits = uciStrongStyle ? MIN_UCI_TABLE_BITS : TableBitsForMemory(uciHashMb);
+  if (!uciStrongStyle) PrepareUciStrongState(true);  // the strong table goes before the classic one grows
   InitialiseGame(KeySeed(), nullptr);
-  PrepareUciStrongState(true);
   SetUpKeptPosition();
   gameStale = false;
   DropUciNoticesAfter(kept);  // the set-up's own lines go
+  if (tableNotice[0]) printf("%s
+", tableNotice);  // a table smaller than asked is still said
+  PrepareUciStrongState(true);  // after the classic table has shrunk
 }
 
 // Puts the kept position back on the board: its start and its moves.
@@ -208,10 +211,9 @@ static void SendOptions() {
 static bool ReadOptionValue(const UciOption &option, const char *text, int32_t *value) {
   switch (option.kind) {
     case UCI_SPIN: {
-      char *end;
-      errno = 0;
-      long long v = strtoll(text, &end, 10);
-      if (!*text || *end || errno || v < option.minimum || v > option.maximum) return false;
+      const char *end;
+      int64_t v = DecimalValue(text, &end);
+      if (end == text || *end || v < option.minimum || v > option.maximum) return false;
       *value = (int32_t)v;
       return true;
     }

@@ -27,7 +27,6 @@
 #include "uci/uci.h"
 
 constexpr int CURRMOVE_AFTER_MS = 3000;   // "currmove" lines start this long into a search
-constexpr int64_t MAX_CLOCK_MS = (int64_t)1 << 40;
 constexpr int PV_TEXT_SIZE = 6 * STRONG_MAX_PLY + 8;
 
 // What a "go" asked for; a zero field sets no limit of its kind.
@@ -76,8 +75,7 @@ void PrepareUciStrongState(bool clear) {
     FreeStrongState();
     return;
   }
-  if (!PrepareStrongState((size_t)uciHashMb, clear))
-    printf("not enough memory for a table of %d MB, 1 MB taken\n", (int)uciHashMb);
+  PrepareStrongState((size_t)uciHashMb, clear);  // a smaller table is said in one line
 }
 
 // Reads the number after words[i] into value, at most high (a larger one is taken as high);
@@ -90,8 +88,8 @@ static bool ReadGoNumber(char **words, int nrWords, int &i, int64_t low, int64_t
     return false;
   }
   const char *text = words[++i];
-  char *end;
-  long long v = strtoll(text, &end, 10);  // beyond 64 bits: the nearest 64-bit number
+  const char *end;
+  int64_t v = DecimalValue(text, &end);  // far beyond any limit it is held at 64 bits
   if (end == text || *end) {
     UciSend("info string Error (bad go limit): go %s: '%.40s' is no number; no search", name, text);
     return false;
@@ -116,13 +114,13 @@ static bool ReadGo(char **words, int nrWords) {
     if (!strcmp(w, "wtime") || !strcmp(w, "btime")) {  // a clock may have run out: any number
       int side = w[0] == 'w' ? WHITE : BLACK;
       if (!ReadGoNumber(words, nrWords, i, INT64_MIN, MAX_CLOCK_MS, &v)) return false;
-      go.time[side] = v < -MAX_CLOCK_MS ? -MAX_CLOCK_MS : v;
+      go.time[side] = v < 0 ? 0 : v;  // a clock that ran out: no time left
       go.hasTime[side] = true;
     } else if (!strcmp(w, "winc") || !strcmp(w, "binc")) {
       if (!ReadGoNumber(words, nrWords, i, 0, MAX_CLOCK_MS, &v)) return false;
       go.increment[w[0] == 'w' ? WHITE : BLACK] = v;
     } else if (!strcmp(w, "movestogo")) {  // 0: no count given
-      if (!ReadGoNumber(words, nrWords, i, 0, 10000, &v)) return false;
+      if (!ReadGoNumber(words, nrWords, i, 0, MAX_MOVES_TO_GO, &v)) return false;
       go.movesToGo = (int)v;
     } else if (!strcmp(w, "movetime")) {
       if (!ReadGoNumber(words, nrWords, i, 1, MAX_CLOCK_MS, &v)) return false;

@@ -1,5 +1,8 @@
 // The protocol loop: the engine's turn when it is to move, otherwise one command line read and
 // dispatched through the table of command words.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,32 +35,30 @@ static int8_t analysisResumeDepth;
 
 static bool Is(const char *command) { return !strcmp(commandWord, command); }
 
-// Reads one number after the command word; reports a missing number and leaves the target.
-static bool ReadNumber(const char *format, int *value) {
-  if (sscanf(inputLine, format, value) == 1) return true;
+// Reads the number after the command word, held within 64 bits; reports a missing number and
+// leaves the target.
+static bool ReadNumber(int64_t *value) {
+  if (NumberAfterFirstWord(inputLine, value)) return true;
   printf("Error (missing number): %s\n", commandWord);
   return false;
 }
 
-// Reads one 64-bit number after the command word; reports a missing number and leaves the target.
-static bool ReadWideNumber(const char *format, long long *value) {
-  if (sscanf(inputLine, format, value) == 1) return true;
-  printf("Error (missing number): %s\n", commandWord);
-  return false;
+// A number held within [low, high], so that it fits the int it is given to.
+static int Bounded(int64_t value, int low, int high) {
+  return (int)(value < low ? low : value > high ? high : value);
 }
 
 static void Tellics(const char *text) {
   if (icsMode) printf("tellics %s\n", text);
 }
 
-// The settings in force before the first game: the settings file, when there is one, and the
-// options chosen meanwhile; a game reads them again at its start.
+// The settings in force before the first game: the settings file, when there is one (or
+// something of its name that cannot be read, which the reader reports), and the options chosen
+// meanwhile; a game reads them again at its start.
 static void ReadSettingsInForce() {
   if (gameInitialised) return;
-  if (FILE *file = fopen(SETTINGS_FILE, "r")) {
-    fclose(file);
-    ReadSettings(SETTINGS_FILE);
-  }
+  struct stat status;
+  if (stat(SETTINGS_FILE, &status) == 0 || errno != ENOENT) ReadSettings(SETTINGS_FILE);
   ApplyChosenOptions();
 }
 
@@ -175,11 +176,13 @@ static void GoCommand() {
 // "sd N": the depth limit of the engine's searches, held within 1 and MAX_DEPTH so that every
 // search ends with a move; the reply shows the depth in force.
 static void DepthCommand() {
-  long long n;
-  if (ReadWideNumber("sd %lld", &n)) {
+  int64_t n;
+  if (ReadNumber(&n)) {
     SetBudgetMs(DEPTH_ONLY_BUDGET_MS);
-    maxDepth = (int8_t)(n < 1 ? 1 : n > MAX_DEPTH ? MAX_DEPTH : n);
-    printf("\ndepth set to %d\n", maxDepth);
+    maxDepth = (int8_t)Bounded(n, 1, MAX_DEPTH);
+    printf("
+depth set to %d
+", (int)maxDepth);
   }
 }
 
@@ -190,14 +193,14 @@ static void VariantCommand() {
 }
 
 static void MemoryCommand() {
-  int n;
-  if (hashSizeUnset && ReadNumber("memory %d", &n)) requestedTtBits = TableBitsForMemory(n);
+  int64_t n;
+  if (hashSizeUnset && ReadNumber(&n)) requestedTtBits = TableBitsForMemory(n);
 }
 
 // "cores N": the threads the strong style may search on.
 static void CoresCommand() {
-  int n;
-  if (ReadNumber("cores %d", &n)) SetStrongThreads(n);
+  int64_t n;
+  if (ReadNumber(&n)) SetStrongThreads(Bounded(n, 1, MAX_THREADS_SETTING));
 }
 
 static void IcsCommand() { icsMode = inputLine[3] && inputLine[4] == '-' ? 0 : 1; }
@@ -242,8 +245,8 @@ static void BlackCommand() {
 static void ForceCommand() { SetEngineMode(BLACK, 1); }
 
 static void MoveTimeCommand() {
-  long long seconds;
-  if (ReadWideNumber("st %lld", &seconds)) SetMoveTime(seconds);
+  int64_t seconds;
+  if (ReadNumber(&seconds)) SetMoveTime(seconds);
 }
 
 static void UndoCommand() {
@@ -260,8 +263,8 @@ static void BookCommand() {
 }
 
 static void PingCommand() {
-  int n;
-  if (ReadNumber("%*s %d", &n)) printf("pong %d\n", n);
+  int64_t n;
+  if (ReadNumber(&n)) printf("pong %lld\n", (long long)n);
 }
 
 static void NameCommand() {
@@ -284,21 +287,20 @@ static void AnalyzeCommand() {
 }
 
 static void TimeCommand() {
-  long long centiseconds;
-  if (ReadWideNumber("time %lld", &centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
+  int64_t centiseconds;
+  if (ReadNumber(&centiseconds)) SetBudgetFromClock(centiseconds, moveCount);
 }
 
 // "level MOVES BASE INCREMENT": the increment in seconds may have a fraction ("0.1", as
 // tournament managers send for 10 s + 0.1 s); it is kept in whole milliseconds.
 static void LevelCommand() {
-  long long moves;
-  if (ReadWideNumber("level %lld", &moves)) {
-    long long ignored;
+  int64_t moves;
+  if (ReadNumber(&moves)) {
     double increment = 0;
     char base[INPUT_WORD_SIZE];
-    sscanf(inputLine, "level %lld %255s %lf", &ignored, base, &increment);
+    sscanf(inputLine, "level %*s %255s %lf", base, &increment);
     if (!(increment > 0)) increment = 0;  // also a NaN
-    if (increment > 100000) increment = 100000;
+    if (increment > MAX_CLOCK_MS / 1000) increment = MAX_CLOCK_MS / 1000;
     SetLevel(moves, (int64_t)(increment * 1000 + 0.5));
   }
 }
@@ -306,8 +308,8 @@ static void LevelCommand() {
 static void MoveNowCommand() { moveNowFlag = 1; }
 
 static void OpponentTimeCommand() {
-  long long centiseconds;
-  if (ReadWideNumber("otim %lld", &centiseconds)) SetOpponentClock(centiseconds);
+  int64_t centiseconds;
+  if (ReadNumber(&centiseconds)) SetOpponentClock(centiseconds);
 }
 
 static void HardCommand() { ponderWanted = 1; }

@@ -2,7 +2,6 @@
 // and taking moves back ("undo").
 #include <cassert>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "engine/game.h"
 #include "engine/input.h"
 #include "xboard/xboard.h"
+#include "settings/settings.h"
 
 // An en-passant square set aside while the other side is to move: the square, the ply and the
 // key it was set aside at; NO_EN_PASSANT when none is.
@@ -155,17 +155,14 @@ void Undo(const char *argument) {
     printf("ERROR: no moves to take back\n");
     return;
   }
-  int k = 1;
+  int64_t k = 1;
   if (argument[0]) {
-    char *end;
-    long v = strtol(argument, &end, 10);
+    const char *end;
+    k = DecimalValue(argument, &end);
     if (end == argument) {
       printf("Error (bad number): undo %s\n", argument);
       return;
     }
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    k = (int16_t)v;
   }
   if (k > gamePly) k = gamePly;
   if (k <= 0) return;

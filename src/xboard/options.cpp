@@ -6,7 +6,6 @@
 // changes nothing. The table size is xboard's own hash setting ("memory"), no option.
 #include "xboard/options.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +92,9 @@ static const EngineOption *FindOption(const char *name, size_t length) {
 // Reads a value text that is a decimal number and nothing else, within the option's range.
 static bool ReadOptionValue(const char *text, const EngineOption &option, int32_t *value) {
   if (!*text) return false;
-  char *end;
-  errno = 0;
-  long v = strtol(text, &end, 10);
-  if (*end || errno || v < option.minimum || v > option.maximum) return false;
+  const char *end;
+  int64_t v = DecimalValue(text, &end);
+  if (end == text || *end || v < option.minimum || v > option.maximum) return false;
   *value = (int32_t)v;
   return true;
 }

@@ -76,8 +76,8 @@ void PrintHint() {
 // Takes the clock of a "time" or "otim" line in at once (the command loop reads the line again
 // later, which changes nothing more).
 static void TakeClockLine(const char *line, bool own) {
-  long long centiseconds;
-  if (sscanf(line, own ? " time %lld" : " otim %lld", &centiseconds) != 1) return;
+  int64_t centiseconds;
+  if (!NumberAfterFirstWord(line, &centiseconds)) return;
   if (own) SetBudgetFromClock(centiseconds, moveCount);
   else SetOpponentClock(centiseconds);
 }

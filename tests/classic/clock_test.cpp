@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/clock.h"
@@ -163,7 +164,7 @@ TEST(Clock, ClockLimitsKeepTheBudgetBelowTheLimitAndTheLimitBelowTheClock) {
       {"a clock of 20 ms", 20, 0, 0, 1, 1},
       {"no clock left", 0, 0, 0, 1, 1},
       {"a tiny clock with a large increment", 50, 1000, 0, 1, 1},
-      {"a clock beyond any game", (int64_t)1 << 50, 0, 0, DEPTH_ONLY_BUDGET_MS, DEPTH_ONLY_BUDGET_MS},
+      {"a clock beyond any game: a week's", (int64_t)1 << 50, 0, 0, 10080000, DEPTH_ONLY_BUDGET_MS},
   };
   for (const Case &c : cases) {
     int32_t budget = -1, limit = -1;
@@ -175,5 +176,43 @@ TEST(Clock, ClockLimitsKeepTheBudgetBelowTheLimitAndTheLimitBelowTheClock) {
     if (c.clockMs >= 100) {
       EXPECT_LE(limit, c.clockMs / 5) << c.what;
     }
+  }
+}
+
+// Clock values far beyond any game, or below zero, are held within 0 and a week (MAX_CLOCK_MS)
+// as they come in, in both protocols: the budget arithmetic stays defined (the sanitizer build
+// ends the process on an overflow), and with a depth limit a huge clock gives a search to that
+// depth, not a move at once.
+TEST(Clock, HugeAndNegativeClocksAreHeldWithinTheClockRange) {
+  struct Case {
+    const char *name;
+    std::string input;
+    const char *deepest;  // the start of the last thinking line's depth column; "" for any
+  } cases[] = {
+      {"a clock of 190 years", "sd 3\ntime 600000000000\notim 600000000000\ngo\n", " 3 "},
+      {"an opponent's clock far below zero", "sd 3\notim -99999999999999\ntime 100\ngo\n", ""},
+      {"a whole game on a huge clock", "sd 4\nlevel 0 99999999 0\ntime 999999999999\notim 999999999999\ngo\n",
+       " 4 "},
+      {"a huge increment", "sd 3\nlevel 0 5 99999999999\ntime 30000\notim 30000\ngo\n", " 3 "},
+      {"a huge control", "sd 3\nlevel 99999999999 5 0\ntime 99999999999999999999\ngo\n", " 3 "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = RunSession(c.input + "ping 1\n");
+    EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << out;
+    EXPECT_TRUE(Contains(out, "\npong 1\n")) << out;
+    std::vector<std::string> lines = LinesStartingWithAny(out, {" 1 ", " 2 ", " 3 ", " 4 "});
+    if (*c.deepest) {
+      EXPECT_EQ(lines.empty() ? "" : lines.back().substr(0, 3), c.deepest) << out;
+    }
+  }
+  for (const char *style : {"classic", "strong"}) {
+    SCOPED_TRACE(style);
+    std::string out = RunEngine(std::string("uci\nsetoption name Style value ") + style +
+                                "\ngo wtime 99999999999999 btime -99999999999999 winc 99999999999 binc 99999999999 "
+                                "movestogo 99999999 depth 3\nisready\nquit\n");
+    EXPECT_EQ(LinesStartingWith(out, "bestmove ").size(), 1u) << out;
+    EXPECT_FALSE(LinesStartingWith(out, "info depth 3 ").empty()) << out;
+    EXPECT_TRUE(Contains(out, "\nreadyok\n")) << out;
   }
 }

@@ -4,8 +4,10 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -375,6 +377,24 @@ TEST_F(Settings, OversizeKeysAndValuesAreSkipped) {
   }
 }
 
+// Of a settings file beyond MAX_SETTINGS_BYTES only that much is read, and one line says so: a
+// key after it is not applied, one before it is.
+TEST_F(Settings, ReadsAtMostTheFirstMegabyteOfTheFile) {
+  const std::string before = "* knight_value 300\n";
+  const std::string filler((size_t)MAX_SETTINGS_BYTES - before.size(), '#');
+  std::string path;
+  std::string out = ReadText(before + filler + "* pawn_value 100\n", &path);
+  EXPECT_EQ(out, Found(path) + "[morvala] only the first 1048576 bytes of " + path + " are read\n" +
+                     "\n[morvala] knight value = 300\n" + done);
+  EXPECT_EQ(middleValue[1], 300);
+  EXPECT_EQ(middleValue[0], 140);
+  ResetSettings();
+  // "* pawn_value 1" ends at the limit: the value is what stands before it.
+  out = ReadText(before + filler.substr(14) + "* pawn_value 100\n", &path);
+  EXPECT_TRUE(Contains(out, "\n[morvala] pawn value   = 1\n")) << out;
+  EXPECT_EQ(middleValue[0], 1);
+}
+
 TEST_F(Settings, HashSizeChoosesTheTableAndLocksOutMemory) {
   struct Case {
     const char *name;
@@ -525,4 +545,91 @@ TEST_F(Settings, EveryNewGameReadsTheFileAgain) {
             "\n[morvala] knight value = 300\n\ndone. \n\n");
   EXPECT_EQ(SettingsPart(third),
             "\nNo morvala.ini file found - setting internal default values.\n\n");
+}
+
+// The decimal reader every number of the engine goes through: blanks, a sign and digits, held at
+// the bounds of 64 bits however many digits follow; the end marks the first character after
+// the digits, or the text itself when there are none.
+TEST(DecimalValue, ReadsSignAndDigitsAndHoldsTheBoundsOfSixtyFourBits) {
+  struct Case {
+    const char *text;
+    int64_t value;
+    size_t used;  // characters up to the end
+  } cases[] = {
+      {"42", 42, 2},
+      {"  +17 moves", 17, 5},
+      {"\t-5x", -5, 3},
+      {"9223372036854775807", INT64_MAX, 19},
+      {"9223372036854775808", INT64_MAX, 19},
+      {"99999999999999999999999999", INT64_MAX, 26},
+      {"-9223372036854775808", INT64_MIN, 20},
+      {"-99999999999999999999999999", INT64_MIN, 27},
+      {"4294967396", 4294967396LL, 10},
+      {"", 0, 0},
+      {"abc", 0, 0},
+      {" - 5", 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const char *end = nullptr;
+    EXPECT_EQ(DecimalValue(c.text, &end), c.value);
+    EXPECT_EQ((size_t)(end - c.text), c.used);
+    EXPECT_EQ(SettingValue(c.text), c.value < INT32_MIN ? INT32_MIN : c.value > INT32_MAX ? INT32_MAX : c.value);
+  }
+}
+
+// Something named morvala.ini, or named as the book, that is no regular file is answered at
+// once with one line, and the engine goes on with the built-in values or without a book: a FIFO
+// (which would make the reader wait for a writer for ever), a directory, a link to /dev/zero
+// (which never ends) and a link to itself (which cannot be opened; a permission would not do,
+// since the tests may run as root), in either protocol.
+TEST(UnusualFiles, SettingsFileAndBookThatAreNoRegularFileGetOneLineAtOnce) {
+  struct Kind {
+    const char *name, *reason;
+    bool (*make)(const std::string &dir, const std::string &file);
+  } kinds[] = {
+      {"a FIFO", "not a regular file",
+       [](const std::string &dir, const std::string &file) { return mkfifo((dir + "/" + file).c_str(), 0644) == 0; }},
+      {"a directory", "not a regular file",
+       [](const std::string &dir, const std::string &file) { return mkdir((dir + "/" + file).c_str(), 0755) == 0; }},
+      {"a link to /dev/zero", "not a regular file",
+       [](const std::string &dir, const std::string &file) {
+         return symlink("/dev/zero", (dir + "/" + file).c_str()) == 0;
+       }},
+      {"a link to itself", "Too many levels of symbolic links",
+       [](const std::string &dir, const std::string &file) {
+         return symlink(file.c_str(), (dir + "/" + file).c_str()) == 0;
+       }},
+  };
+  // What the file stands for: its name, how xboard (a settings file) and UCI (an option) choose
+  // it, the line it gets (%s for the reason) and how often xboard prints it ("protover" and
+  // "new" both read the settings file; a book that stays the same is opened once).
+  struct Use {
+    const char *name, *file, *ini, *uciLines, *line;
+    int xboardCount;
+  } uses[] = {
+      {"settings", "morvala.ini", "", "", "morvala.ini cannot be read: %s - setting internal default values.", 2},
+      {"book", "book.bin", "* book_file book.bin\n", "setoption name Book File value book.bin\n",
+       "Error (book): book.bin: %s; playing without a book", 1},
+  };
+  for (const Kind &kind : kinds) {
+    for (const Use &use : uses) {
+      for (bool uci : {false, true}) {
+        SCOPED_TRACE(std::string(kind.name) + " as the " + use.name + (uci ? " under UCI" : " under xboard"));
+        std::string dir = MakeTempDir();
+        ASSERT_TRUE(kind.make(dir, use.file));
+        if (*use.ini && !uci) WriteFile(dir, "morvala.ini", use.ini);
+        char line[160];
+        snprintf(line, sizeof line, use.line, kind.reason);
+        InteractiveEngine engine;
+        ASSERT_TRUE(StartInteractiveEngine(engine, {}, dir));
+        SendToEngine(engine, uci ? "uci\n" + std::string(use.uciLines) + "isready\n" : "xboard\nprotover 2\nnew\nping 1\n");
+        EXPECT_TRUE(ReadEngineUntil(engine, uci ? "\nreadyok\n" : "\npong 1\n", 0, 20000)) << engine.output;
+        SendToEngine(engine, "quit\n");
+        EXPECT_EQ(FinishEngine(engine, 20000), 0);
+        EXPECT_EQ(CountLines(engine.output, (uci ? "info string " : "") + std::string(line)), uci ? 1 : use.xboardCount)
+            << engine.output;
+      }
+    }
+  }
 }

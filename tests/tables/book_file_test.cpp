@@ -3,6 +3,7 @@
 // choice by weight with a fixed seed, and the files refused with one line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <map>
@@ -189,12 +190,19 @@ TEST(BookFile, BadFilesGiveOneLineAndLeaveNoBook) {
   WriteFile(dir, "high-bit.bin", entry + later + BookEntryBytes(start + 2, (uint16_t)(BookCode("e2e4") | 0x8000), 1));
   WriteFile(dir, "same-square.bin", BookEntryBytes(start, BookCode("e2e2"), 1));
   mkdir((dir + "/folder.bin").c_str(), 0755);
+  EXPECT_EQ(symlink("/dev/zero", (dir + "/zero.bin").c_str()), 0);
+  EXPECT_EQ(symlink("loop.bin", (dir + "/loop.bin").c_str()), 0);
+  WriteFile(dir, "huge.bin", "");
+  EXPECT_EQ(truncate((dir + "/huge.bin").c_str(), MAX_BOOK_BYTES + BOOK_ENTRY_BYTES), 0);  // sparse: no disk taken
   struct Case {
     const char *name;
     const char *reason;
   } cases[] = {
       {"missing.bin", "No such file or directory"},
       {"folder.bin", "not a regular file"},
+      {"zero.bin", "not a regular file"},
+      {"loop.bin", "Too many levels of symbolic links"},
+      {"huge.bin", "larger than the 1024 MB a book may have"},
       {"empty.bin", "empty file"},
       {"truncated.bin", "truncated (its size is no multiple of 16 bytes)"},
       {"short.bin", "truncated (its size is no multiple of 16 bytes)"},

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "classic/transposition.h"
@@ -185,5 +186,77 @@ TEST(TableConfig, MegabytesMapToOneExponentForEveryWayOfAsking) {
     EXPECT_EQ(TableBitsForMemory(c.megabytes), c.memoryBits) << c.megabytes;
     EXPECT_EQ(MemoryRowBits(c.megabytes), c.megabytes < 200 ? c.memoryBits : 0) << c.megabytes;
     EXPECT_EQ(HashBitsForSize(c.megabytes), c.acceptedBits) << c.megabytes;
+  }
+}
+
+// A table larger than the tables' share of the machine (half its memory) is cut to the largest
+// size within it, and one line says so; a table within it is allocated as asked, in silence.
+TEST(TableConfig, TableStaysWithinTheMachinesShare) {
+  TableState saved;
+  struct Case {
+    uint64_t machineMb;
+    int32_t requested;
+    int bits;
+    const char *notice;  // "" for none
+  } cases[] = {
+      {128, 25, 21,
+       "Error (memory): no room for a table of 640 MB (the tables may take 1/2 of this machine's 128 MB); "
+       "using 40 MB"},
+      {128, 22, 21,
+       "Error (memory): no room for a table of 80 MB (the tables may take 1/2 of this machine's 128 MB); "
+       "using 40 MB"},
+      {128, 21, 21, ""},
+      {1024, 24, 24, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.requested);
+    SetMachineMemory(c.machineMb << 20);
+    requestedTtBits = c.requested;
+    std::string out = InitTable();
+    EXPECT_EQ(TableEntryCount(), 1u << c.bits);
+    EXPECT_EQ(nrTtBits, c.bits - 1);
+    EXPECT_EQ(AllocatedTableBits(out), std::vector<int>{c.bits}) << out;
+    EXPECT_EQ(LinesStartingWith(out, "Error"), *c.notice ? std::vector<std::string>{c.notice}
+                                                        : std::vector<std::string>{})
+        << out;
+    EXPECT_EQ(std::string(tableNotice), c.notice);
+  }
+  SetMachineMemory(0);
+}
+
+// "memory" beyond the machine under xboard, and Hash beyond it under UCI, give the largest table
+// within the machine's share, with one line that says so, and the game goes on. The machine is
+// taken as one of 128 MB; the sanitizer's largest allocation is capped as well, so that a table
+// beyond the machine fails at once instead of being cleared.
+TEST(TableConfig, MemoryBeyondTheMachineGivesTheLargestTableWithin) {
+  struct Case {
+    const char *name, *input, *line;
+  } cases[] = {
+      {"xboard memory", "xboard\nmemory 100000\nnew\nsd 1\ngo\nping 1\nquit\n",
+       "Error (memory): no room for a table of 20480 MB (the tables may take 1/2 of this machine's 128 MB); "
+       "using 40 MB"},
+      {"UCI Hash, classic", "uci\nsetoption name Style value classic\nsetoption name Hash value 4096\n"
+       "go depth 1\nisready\nquit\n",
+       "info string Error (memory): no room for a table of 2560 MB (the tables may take 1/2 of this machine's "
+       "128 MB); using 40 MB"},
+      // The strong table takes what the classic table (1.25 MB while the strong style plays)
+      // leaves of the share.
+      {"UCI Hash, strong", "uci\nsetoption name Hash value 4096\ngo depth 1\nisready\nquit\n",
+       "info string Error (memory): no room for a table of 4096 MB (the tables may take 1/2 of this machine's "
+       "128 MB); using 62 MB"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "input.txt", c.input);
+    std::string command = "cd " + dir +
+                          " && ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024 "
+                          "MORVALA_MACHINE_MB=128 MORVALA_KEY_SEED=1 " MORVALA_BINARY " < input.txt 2>&1";
+    int status;
+    std::string out = RunCommand(command, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(CountLines(out, c.line), 1) << out;
+    EXPECT_TRUE(Contains(out, "\npong 1\n") || Contains(out, "\nreadyok\n")) << out;
+    EXPECT_TRUE(Contains(out, "move ")) << out;
   }
 }

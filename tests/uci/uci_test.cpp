@@ -715,3 +715,39 @@ TEST(Uci, ALongSearchNamesTheRootMoveItSearches) {
     EXPECT_GE(seen, 1) << engine.output.substr(0, 2000);
   }
 }
+
+namespace {
+
+// The largest resident memory the engine has had so far, in kilobytes (its VmHWM); -1 when it
+// cannot be read.
+long PeakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+}  // namespace
+
+// A change of Style gives the table of the style left back before the other style's table is
+// made: going from the strong style at Hash 256 (256 MB, all of it written when cleared) to the
+// classic one (a table of 160 MB) never holds both, so the peak stays where the strong table put
+// it. The peak is the kernel's count of the pages written, so it does not depend on timing.
+TEST(Uci, StyleChangeGivesTheOldTableBackBeforeMakingTheNew) {
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  SendToEngine(engine, "uci\nsetoption name Hash value 256\nposition startpos\nisready\n");
+  ASSERT_TRUE(ReadEngineUntil(engine, "readyok\n", 0, waitMs)) << engine.output;
+  long strongPeak = PeakResidentKb(engine.pid);
+  ASSERT_GT(strongPeak, 256 * 1024) << "the strong table is written when it is cleared";
+  size_t from = engine.output.size();
+  SendToEngine(engine, StyleLine("classic") + "position startpos\nisready\n");
+  ASSERT_TRUE(ReadEngineUntil(engine, "readyok\n", from, waitMs)) << engine.output;
+  long classicPeak = PeakResidentKb(engine.pid);
+  EXPECT_LT(classicPeak - strongPeak, 80 * 1024) << "both tables were held at once";
+  SendToEngine(engine, "go depth 1\nquit\n");
+  FinishEngine(engine, waitMs);
+  EXPECT_EQ(BestMoves(engine.output).size(), 1u) << engine.output;
+  EXPECT_TRUE(LinesStartingWith(engine.output, "info string Error").empty()) << engine.output;
+}

@@ -16,7 +16,9 @@
 #include "classic/time_control.h"
 #include "classic/transposition.h"
 #include "engine/game.h"
+#include "engine/style.h"
 #include "settings/settings.h"
+#include "strong/threads.h"
 #include "support.h"
 #include "xboard/xboard.h"
 
@@ -225,6 +227,35 @@ TEST(Protocol, SdPrintsTheDepthAndLetsDepthDecide) {
     out = RunLoop(c.line);
     EXPECT_EQ(out, "\ndepth set to " + std::to_string(c.depth) + "\n");
     EXPECT_EQ(maxDepth, c.depth);
+  }
+}
+
+// A number beyond 32 bits is read whole and held at the bound of what its command takes, never
+// cut to its low bits: "memory 4294967396" once gave the 100 MB row, "memory 2147483648" the
+// smallest table, "cores 4294967297" one thread and "sd 4294967298" depth 2.
+TEST(Protocol, NumbersBeyondThirtyTwoBitsAreHeldNotCut) {
+  LoopState saved;
+  struct Case {
+    const char *input, *out;
+    int (*value)();
+    int expected;
+  } cases[] = {
+      {"memory 4294967396\n", "", [] { return (int)requestedTtBits; }, MAX_TT_BITS},
+      {"memory 2147483648\n", "", [] { return (int)requestedTtBits; }, MAX_TT_BITS},
+      {"memory 99999999999\n", "", [] { return (int)requestedTtBits; }, MAX_TT_BITS},
+      {"memory -4294967000\n", "", [] { return (int)requestedTtBits; }, 16},
+      {"cores 4294967297\n", "", [] { return StrongThreadCount(); }, MAX_SEARCH_THREADS},
+      {"sd 4294967298\n", "\ndepth set to 80\n", [] { return (int)maxDepth; }, MAX_DEPTH},
+      {"ping 4294967297\n", "pong 4294967297\n", nullptr, 0},
+      {"ping -99999999999999999999\n", "pong -9223372036854775808\n", nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.input);
+    ResetSettings();
+    EXPECT_EQ(RunLoop(c.input), c.out);
+    if (c.value) {
+      EXPECT_EQ(c.value(), c.expected);
+    }
   }
 }
 
@@ -487,7 +518,7 @@ TEST(TimeControl, LeadOverTheOpponentAndUnusualClocks) {
       {"no opponent clock", -1, 30000, 0, 35, 115, 10500},
       {"behind on the clock", 30000, 24000, 0, 0, 80, 5600},
       {"sd then small clocks", 500, 500, 0, 0, 80, 116},
-      {"a clock that has run out", 0, -600, 0, 0, 80, -140},
+      {"a clock that has run out counts as empty", 0, -600, 0, 0, 80, 0},
       {"a product beyond 32 bits", 20000000, 20000000, 0, 0, 80, 4666666},
       {"first clock after the control", 30000, 30000, 45, 0, 0, 3000},
   };
@@ -540,7 +571,7 @@ TEST(TimeControl, LevelReadsAFractionalIncrement) {
   } cases[] = {
       {"level 0 0:10 0.1\n", 100},   {"level 0 1 2\n", 2000},         {"level 40 5 0\n", 0},
       {"level 0 0:30 0.25\n", 250},  {"level 0 1 -3\n", 0},           {"level 0 1 nan\n", 0},
-      {"level 0 1 1e300\n", 100000000}, {"level 0 1\n", 0},
+      {"level 0 1 1e300\n", (int32_t)MAX_CLOCK_MS}, {"level 0 1\n", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);

@@ -102,7 +102,7 @@ TEST(Undo, NamesEachMoveTakenBack) {
 }
 
 // After e2e4 e7e5 g1f3, "undo N" takes back N plies (at most all of them, nothing for N <= 0,
-// N cut to 16 bits); a single undo follows to show what is left.
+// however large N is); a single undo follows to show what is left.
 TEST(Undo, CountIsLimitedToTheMovesPlayed) {
   const std::string game = "force\ne2e4\ne7e5\ng1f3\n";
   const std::string f3 = "Undoing move 2. g1-f3 ", e5 = "Undoing move 1... e7-e5 ",
@@ -113,8 +113,10 @@ TEST(Undo, CountIsLimitedToTheMovesPlayed) {
       {game + "undo\nundo\n", {}, {f3, e5}},
       {game + "undo 0\nundo\n", {}, {f3}},
       {game + "undo -2\nundo\n", {}, {f3}},
-      {game + "undo 65538\nundo\n", {}, {f3, e5, e4}},
-      {game + "undo 65536\nundo\n", {}, {f3}},
+      {game + "undo 65538\nundo\n", {"ERROR: no moves to take back"}, {f3, e5, e4}},
+      {game + "undo 65536\nundo\n", {"ERROR: no moves to take back"}, {f3, e5, e4}},
+      {game + "undo 4294967297\nundo\n", {"ERROR: no moves to take back"}, {f3, e5, e4}},
+      {game + "undo -4294967295\nundo\n", {}, {f3}},
       {game + "undo x\nundo\n", {"Error (bad number): undo x"}, {f3}},
   });
 }
