@@ -135,11 +135,24 @@ void FreeStrongState() {
 StrongTable &StrongStyleTable() { return strongTable; }
 SearchWorker **StrongStyleWorkers() { return strongWorkers; }
 
-// The table of the strong style under xboard, as large as the classic table is.
-static void PrepareStrongTable() {
+// The megabytes of the classic table, at least 1: the size of the strong table under xboard.
+static size_t ClassicTableMegabytes() {
   size_t megabytes = (size_t)TableEntryCount() * sizeof(TtEntry) >> 20;
-  if (megabytes < 1) megabytes = 1;
-  PrepareStrongState(megabytes, false);
+  return megabytes < 1 ? 1 : megabytes;
+}
+
+// The table of the strong style under xboard, as large as the classic table is.
+static void PrepareStrongTable() { PrepareStrongState(ClassicTableMegabytes(), false); }
+
+// The tables of the style in force at a new game: the strong table made and cleared (so that its
+// memory is in use) with fresh workers, or given back while the classic style plays. No move
+// pays for them on its clock.
+void PrepareStyleTables() {
+  if (!strongPlay) {
+    FreeStrongState();
+    return;
+  }
+  PrepareStrongState(ClassicTableMegabytes(), true);
 }
 
 // The strong style's search of the position on the board under the shell's request, with the
@@ -181,7 +194,10 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, const Style
 
 // The search of the style in force.
 SearchOutcome SearchInStyle(const SearchRequest &request, const StyleOutput &style, Move &best, int16_t &score) {
-  if (!strongPlay) return SearchBestMove(request, best, score);
+  if (!strongPlay) {
+    FreeStrongState();  // the classic style plays: the strong table goes back
+    return SearchBestMove(request, best, score);
+  }
   return StrongStyleSearch(request, style, best, score);
 }
 

@@ -29,5 +29,6 @@ size_t AllocateStrongTable(StrongTable &table, size_t megabytes);
 int StrongThreadCount();
 bool PrepareStrongState(size_t megabytes, bool clear);
 void FreeStrongState();
+void PrepareStyleTables();
 StrongTable &StrongStyleTable();
 SearchWorker **StrongStyleWorkers();

@@ -161,8 +161,7 @@ static void StartUciGame(bool showSettings) {
   SetUpKeptPosition();
   gameStale = false;
   DropUciNoticesAfter(kept);  // the set-up's own lines go
-  if (tableNotice[0]) printf("%s
-", tableNotice);  // a table smaller than asked is still said
+  if (tableNotice[0]) printf("%s\n", tableNotice);  // a table smaller than asked is still said
   PrepareUciStrongState(true);  // after the classic table has shrunk
 }
 

@@ -68,6 +68,7 @@ static void StartGame() {
   InitialiseGame(KeySeed(), SETTINGS_FILE);
   ApplyChosenOptions();
   ApplyBookSettings();
+  PrepareStyleTables();
 }
 
 // The features, with the options showing the values in force.
@@ -180,9 +181,7 @@ static void DepthCommand() {
   if (ReadNumber(&n)) {
     SetBudgetMs(DEPTH_ONLY_BUDGET_MS);
     maxDepth = (int8_t)Bounded(n, 1, MAX_DEPTH);
-    printf("
-depth set to %d
-", (int)maxDepth);
+    printf("\ndepth set to %d\n", (int)maxDepth);
   }
 }
 
