@@ -15,12 +15,12 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "pgn_games.h"
 #include "strong/evaluate.h"
 #include "strong/see.h"
 #include "tool_start.h"
 
 static std::string FenOfBoard();
-static bool FindSanMove(const char *san, Move &found);
 static int Quiesce(int alpha, int beta, int depth);
 
 // constants
@@ -61,56 +61,6 @@ static std::string FenOfBoard() {
   return fen;
 }
 
-// Finds the legal move that a SAN text names (check marks and annotations ignored, extra
-// disambiguation accepted). Returns false when no legal move or more than one fits.
-static bool FindSanMove(const char *san, Move &found) {
-  char text[16];
-  size_t n = 0;
-  for (const char *p = san; *p && n < sizeof text - 1; p++)
-    if (!strchr("+#!?", *p)) text[n++] = *p;
-  text[n] = 0;
-  uint8_t type = PAWN, promotion = 0, castling = 0;
-  if (!strcmp(text, "O-O") || !strcmp(text, "0-0")) castling = FLAG_SHORT_CASTLING;
-  if (!strcmp(text, "O-O-O") || !strcmp(text, "0-0-0")) castling = FLAG_LONG_CASTLING;
-  int fromFile = 0, fromRank = 0;
-  Square to = 0;
-  if (!castling) {
-    char *body = text;
-    if (strchr("NBRQK", body[0])) type = body[0] == 'N' ? KNIGHT : body[0] == 'B' ? BISHOP
-                                       : body[0] == 'R' ? ROOK : body[0] == 'Q' ? QUEEN : KING, body++;
-    size_t len = strlen(body);
-    if (len >= 2 && strchr("NBRQ", body[len - 1])) {
-      char c = body[len - 1];
-      promotion = c == 'N' ? KNIGHT : c == 'B' ? BISHOP : c == 'R' ? ROOK : QUEEN;
-      body[--len] = 0;
-      if (len && body[len - 1] == '=') body[--len] = 0;
-    }
-    if (len < 2 || body[len - 2] < 'a' || body[len - 2] > 'h' || body[len - 1] < '1' || body[len - 1] > '8')
-      return false;
-    to = MakeSquare(body[len - 2] - 'a' + 1, body[len - 1] - '0');
-    for (size_t i = 0; i + 2 < len; i++) {
-      if (body[i] >= 'a' && body[i] <= 'h') fromFile = body[i] - 'a' + 1;
-      if (body[i] >= '1' && body[i] <= '8') fromRank = body[i] - '0';
-    }
-  }
-  MoveList list;
-  GenerateMoves(list);
-  int matches = 0;
-  for (int i = 0; i < list.count; i++) {
-    const Move &m = list.moves[i];
-    bool fits = castling ? (m.flags & castling) != 0
-                         : (board[m.from] & ~1) == type && m.to == to && (m.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) == 0 &&
-                               (!fromFile || FileOf(m.from) == fromFile) && (!fromRank || RankOf(m.from) == fromRank) &&
-                               (m.promotion & ~1) == promotion;
-    if (fits) {
-      found = m;
-      matches++;
-    }
-  }
-  ReleaseMoveList(list);
-  return matches == 1;
-}
-
 // A capture-only search with stand-pat on the strong evaluation, from the side to move.
 static int Quiesce(int alpha, int beta, int depth) {
   int standPat = StrongEvaluate();
@@ -126,37 +76,6 @@ static int Quiesce(int alpha, int beta, int depth) {
   }
   ReleaseMoveList(list);
   return alpha;
-}
-
-// Reads one game's headers and moves from `in` (into `moves` as text without comments); returns
-// false at the end of the file.
-static bool ReadGame(FILE *in, std::string &result, std::string &fen, std::string &moves) {
-  char line[4096];
-  result.clear();
-  fen.clear();
-  moves.clear();
-  bool inMoves = false;
-  int depth = 0;  // inside a comment or variation
-  while (fgets(line, sizeof line, in)) {
-    if (line[0] == '[') {
-      if (inMoves) break;  // never: a blank line ends the moves first
-      char value[256];
-      if (sscanf(line, "[Result \"%255[^\"]\"]", value) == 1) result = value;
-      if (sscanf(line, "[FEN \"%255[^\"]\"]", value) == 1) fen = value;
-      continue;
-    }
-    if (line[0] == '\n' || line[0] == '\r') {
-      if (inMoves) return true;
-      continue;
-    }
-    inMoves = true;
-    for (char *p = line; *p; p++) {
-      if (*p == '{' || *p == '(') depth++;
-      else if (*p == '}' || *p == ')') depth--;
-      else if (!depth) moves += *p == '\n' || *p == '\r' ? ' ' : *p;
-    }
-  }
-  return inMoves;
 }
 
 int main(int argc, char **argv) {
@@ -175,7 +94,7 @@ int main(int argc, char **argv) {
   std::unordered_set<std::string> seen;
   std::string result, fen, moves;
   long games = 0, positions = 0, broken = 0;
-  while (ReadGame(in, result, fen, moves)) {
+  while (ReadPgnGame(in, result, fen, moves)) {
     const char *label = result == "1-0" ? "1.0" : result == "0-1" ? "0.0" : result == "1/2-1/2" ? "0.5" : nullptr;
     if (!label) continue;  // unfinished games say nothing
     games++;
