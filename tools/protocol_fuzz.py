@@ -2006,9 +2006,11 @@ def is_sanitized(path):
         return False
 
 
-def replay(engine_path, directory):
+def replay(engine_path, directory, settle):
     """Feeds a saved run's input to the engine again, each line at its second, in a copy of the
-    run's work directory, and prints what the engine writes and how it ends."""
+    run's work directory, and prints what the engine writes and how it ends. The input stays
+    open `settle` seconds after its last line, as the fuzzer waited for an answer (the end of
+    input itself ends a search)."""
     with open(os.path.join(directory, "run.txt")) as f:
         key_seed, arguments = f.read().split("\n")[:2]
     arguments = arguments.split("\t") if arguments else []
@@ -2023,14 +2025,19 @@ def replay(engine_path, directory):
     engine = Engine(engine_path, arguments, work_dir, os.path.join(root, "stderr.txt"), key_seed,
                     is_sanitized(engine_path))
     try:
-        for seconds, text in lines:
+        for seconds, text in lines + [(lines[-1][0] + settle if lines else settle, None)]:
             while engine.now() < seconds:
                 line = engine.read(seconds - engine.now())
-                if line is not False and line is not None:
+                if line is None:
+                    break
+                if line is not False:
                     print("%8.3f < %s" % (engine.now(), line))
+            if text is None:
+                break
             print("%8.3f > %s" % (engine.now(), text[:200]))
             if not engine.send(text, 10):
                 break
+        print("%8.3f > (end of input)" % engine.now())
         engine.close_input()
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -2089,7 +2096,7 @@ def main():
         print("no engine at %s" % args.engine, file=sys.stderr)
         return 2
     if args.replay:
-        replay(args.engine, args.replay)
+        replay(args.engine, args.replay, 2 * args.timeout)
         return 0
     if args.runs < 0 or args.jobs < 1 or args.timeout <= 0:
         parser.error("--runs, --jobs and --timeout must be positive")
