@@ -827,9 +827,11 @@ class Driver:
         if status < 0:
             name = signal.Signals(-status).name if -status in signal.Signals._value2member_map_ else str(-status)
             raise Failure("crash", "the engine died of %s" % name)
-        out_of_memory = any(line.startswith("ERROR: out of memory") for line in self.output[-5:])
-        if status == 1 and self.big_memory and out_of_memory:
-            return
+        out_of_memory = [line for line in self.output[-5:] if line.startswith("ERROR: out of memory")]
+        if status == 1 and out_of_memory:
+            if self.big_memory:
+                return
+            raise Failure("memory", "the engine ran out of memory for a table no line asked for (%s)" % out_of_memory[0])
         if status != 0:
             raise Failure("crash", "the engine exited with status %d" % status)
         if not self.exit_expected:
