@@ -1960,41 +1960,43 @@ def fuzz_run(job):
     if protocol == "both":
         protocol = rng.choice(["xboard", "uci"])
     root = tempfile.mkdtemp(prefix="morvala-fuzz-")
-    work_dir = os.path.join(root, "work")
-    os.mkdir(work_dir)
-    started = time.monotonic()
-    books = [make_book(rng, kind, work_dir, "book-%s-%d.bin" % (kind, i))
-             for i, kind in enumerate(rng.sample(BOOK_KINDS, rng.randint(0, 3)))]
-    settings_kind, settings_fix = write_settings(rng, work_dir, books)
-    arguments = list(rng.choice(ARGUMENT_LISTS))
-    key_seed = rng.randint(1, 999999)
-    setup = {"protocol": protocol, "seed": seed, "run": index, "settings": settings_kind, "books": books,
-             "arguments": arguments, "key seed": key_seed}
-    config = {"timeout": timeout, "books": books,
-              "table_fixed": settings_fix is not False or fixes_table(arguments)}
-    engine = Engine(engine_path, arguments, work_dir, os.path.join(root, "stderr.txt"), key_seed, sanitized)
-    driver = (UciDriver if protocol == "uci" else XboardDriver)(rng, engine, config)
-    failure = None
     try:
-        driver.run()
-        if not driver.exited:
-            driver.finish()
-    except EngineEnded:
-        pass
-    except Failure as f:
-        failure = f
-    except Exception:  # a fault of the fuzzer itself: reported as such, with the run's input
-        failure = Failure("fuzzer error", traceback.format_exc().strip().replace("\n", "\n    "))
+        work_dir = os.path.join(root, "work")
+        os.mkdir(work_dir)
+        started = time.monotonic()
+        books = [make_book(rng, kind, work_dir, "book-%s-%d.bin" % (kind, i))
+                 for i, kind in enumerate(rng.sample(BOOK_KINDS, rng.randint(0, 3)))]
+        settings_kind, settings_fix = write_settings(rng, work_dir, books)
+        arguments = list(rng.choice(ARGUMENT_LISTS))
+        key_seed = rng.randint(1, 999999)
+        setup = {"protocol": protocol, "seed": seed, "run": index, "settings": settings_kind, "books": books,
+                 "arguments": arguments, "key seed": key_seed}
+        config = {"timeout": timeout, "books": books,
+                  "table_fixed": settings_fix is not False or fixes_table(arguments)}
+        engine = Engine(engine_path, arguments, work_dir, os.path.join(root, "stderr.txt"), key_seed, sanitized)
+        driver = (UciDriver if protocol == "uci" else XboardDriver)(rng, engine, config)
+        failure = None
+        try:
+            driver.run()
+            if not driver.exited:
+                driver.finish()
+        except EngineEnded:
+            pass
+        except Failure as f:
+            failure = f
+        except Exception:  # a fault of the fuzzer itself: reported as such, with the run's input
+            failure = Failure("fuzzer error", traceback.format_exc().strip().replace("\n", "\n    "))
+        finally:
+            engine.kill()
+        report = engine.sanitizer_report()
+        if report:
+            failure = Failure("sanitizer", report + (" (then %s: %s)" % (failure.kind, failure.detail) if failure else ""))
+        path = None
+        if failure or keep:
+            path = save_failure(out_dir, "seed%s-run%d" % (seed, index), failure or Failure("none", "the run passed"),
+                                engine, setup, work_dir)
     finally:
-        engine.kill()
-    report = engine.sanitizer_report()
-    if report:
-        failure = Failure("sanitizer", report + (" (then %s: %s)" % (failure.kind, failure.detail) if failure else ""))
-    path = None
-    if failure or keep:
-        path = save_failure(out_dir, "seed%s-run%d" % (seed, index), failure or Failure("none", "the run passed"),
-                            engine, setup, work_dir)
-    shutil.rmtree(root, ignore_errors=True)
+        shutil.rmtree(root, ignore_errors=True)
     return (index, protocol, failure.kind if failure else None, failure.detail if failure else "", path,
             time.monotonic() - started)
 
