@@ -634,6 +634,7 @@ def write_settings(rng, work_dir, books):
 SANITIZER_REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|"
                               r"SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer)|ThreadSanitizer")
 MEMORY_LIMIT_BYTES = 1536 << 20  # the engine's data segment in a release build
+MACHINE_MB = 1024  # the machine the engine is told it runs on (MORVALA_MACHINE_MB), so that tables stay small
 SANITIZER_MEMORY_OPTIONS = "allocator_may_return_null=1:max_allocation_size_mb=1024"
 
 
@@ -661,6 +662,7 @@ class Engine:
         env = dict(os.environ)
         env["MORVALA_KEY_SEED"] = str(seed)
         env["MORVALA_DEFAULT_BOOK"] = ""
+        env["MORVALA_MACHINE_MB"] = str(MACHINE_MB)  # tables as on a small machine: no run clears gigabytes
         if sanitized:
             env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), SANITIZER_MEMORY_OPTIONS]))
 
@@ -923,6 +925,7 @@ class UciSearch:
         self.search_moves = search_moves
         self.deadline = None
         self.done = False
+        self.refused = False  # the engine said the go line has a limit it cannot take
 
 
 class UciDriver(Driver):
@@ -947,6 +950,8 @@ class UciDriver(Driver):
             self.uciok_got += 1
         elif words[0] == "bestmove":
             self.on_best_move(words)
+        elif line.startswith("info string Error (bad go limit):") and self.search and not self.search.done:
+            self.search.refused = True
         elif words[0] == "info" and self.search and not self.search.done and self.search.position is not None \
                 and "string" not in words[1:2]:
             position = self.search.position
@@ -967,6 +972,10 @@ class UciDriver(Driver):
         if position is None or len(words) < 2:
             return
         legal = legal_texts(position)
+        if words[1] == "0000":  # the null move answers a go refused for a bad limit, and only that
+            if not search.refused:
+                raise Failure("illegal move", "bestmove 0000 without a refused limit in %s" % to_fen(position))
+            return
         if words[1] == "(none)":
             if legal:
                 raise Failure("illegal move", "bestmove (none) with %d legal moves in %s" % (len(legal), to_fen(position)))
@@ -1236,16 +1245,19 @@ BOOK_LINE = re.compile(r"^ (\S+)\s+[\d.]+%$")
 
 def memory_table_bits(megabytes):
     """The table size (2^bits entries of 20 bytes) xboard's "memory N" chooses, as the README
-    gives it."""
+    gives it, on a machine of MACHINE_MB megabytes (the table within half of it)."""
     rows = {3: 16, 6: 17, 17: 18, 22: 20, 32: 19, 84: 22, 164: 23}
     if megabytes in rows:
-        return rows[megabytes]
-    for below, bits in ((5, 16), (10, 17), (17, 18), (26, 20), (50, 19), (100, 22), (200, 23)):
-        if megabytes < below:
-            return bits
-    bits = 23
-    while bits < 30 and 20 << (bits + 1) <= megabytes << 20:
-        bits += 1
+        bits = rows[megabytes]
+    else:
+        bits = next((b for below, b in ((5, 16), (10, 17), (17, 18), (26, 20), (50, 19), (100, 22), (200, 23))
+                     if megabytes < below), None)
+        if bits is None:
+            bits = 23
+            while bits < 30 and 20 << (bits + 1) <= megabytes << 20:
+                bits += 1
+    while bits > 8 and 20 << bits > (MACHINE_MB << 20) // 2:
+        bits -= 1
     return bits
 
 

@@ -18,6 +18,7 @@
 #include "classic/transposition.h"
 #include "engine/game.h"
 #include "settings/settings.h"
+#include "strong/threads.h"
 
 const char *const engineVersion = "1.0";
 
@@ -100,6 +101,7 @@ void ResetGameState() {
 // null), keys drawn from seed, board and tables, values, the start position, the transposition
 // table, and the values of a fresh game. The engine, the tools and the tests all start here.
 void InitialiseGame(uint32_t seed, const char *settingsFile) {
+  WaitForHelperThreads();  // no helper of a last search may still read what is set up here
   if (settingsFile) ReadSettings(settingsFile);
   DrawKeys(seed);
   CheckKeys();

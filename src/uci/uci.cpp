@@ -19,6 +19,7 @@
 #include "engine/opening_book.h"
 #include "settings/settings.h"
 #include "strong/request.h"
+#include "strong/threads.h"
 
 static const char *const SETTINGS_FILE = "morvala.ini";
 
@@ -381,6 +382,7 @@ int UciLoop() {
     else if (!strcmp(command, "go")) {
       EnsureUciGame();
       UciGo(words, n);
+      WaitForHelperThreads();  // the best move is out: now the helper threads of its search end
     } else if (!strcmp(command, "stop") || !strcmp(command, "ponderhit") || !strcmp(command, "debug") ||
                !strcmp(command, "register")) {
       // no search runs: nothing to stop or to put on the clock; no debug output, no registration

@@ -314,8 +314,8 @@ static void WaitForStop() {
 // is both; without either there are none.
 static void ClassicTimeLimits(int32_t &budget, int32_t &hard) {
   int side = sideToMove;
-  if (go.moveTime > 0) {
-    int64_t t = go.moveTime - uciMoveOverheadMs;
+  if (go.moveTime > 0) {  // never beyond the clock, when one is given as well
+    int64_t t = (go.hasTime[side] && go.time[side] < go.moveTime ? go.time[side] : go.moveTime) - uciMoveOverheadMs;
     budget = hard = (int32_t)(t < 1 ? 1 : t > DEPTH_ONLY_BUDGET_MS ? DEPTH_ONLY_BUDGET_MS : t);
   } else if (go.hasTime[side] && !go.infinite) {
     SetClockLimits(go.time[side] - uciMoveOverheadMs, go.increment[side], go.movesToGo, &budget, &hard);
@@ -371,8 +371,8 @@ static void SearchStrong(Move &best, Move &ponder) {
   l.overheadMs = uciMoveOverheadMs;
   l.fromStart = true;
   l.startMs = goStartMs;
-  if (go.moveTime > 0) {
-    l.moveTimeMs = go.moveTime;
+  if (go.moveTime > 0) {  // never beyond the clock, when one is given as well
+    l.moveTimeMs = go.hasTime[side] && go.time[side] < go.moveTime ? (go.time[side] > 1 ? go.time[side] : 1) : go.moveTime;
   } else if (go.hasTime[side] && !go.infinite) {
     l.clock = true;
     l.timeLeftMs = go.time[side] > 1 ? go.time[side] : 1;

@@ -18,6 +18,7 @@
 #include "engine/opening_book.h"
 #include "engine/style.h"
 #include "settings/settings.h"
+#include "strong/threads.h"
 #include "tables/book.h"
 #include "xboard/options.h"
 #include "xboard/xboard.h"
@@ -379,7 +380,9 @@ void CommandLoop() {
     // have been carried out.
     if (searchAbandoned && !IsLineQueued()) searchAbandoned = 0;
     if (engineSide == sideToMove && !forceMode && !searchAbandoned) {
-      if (EngineTurn() == TURN_END_GAME) return;
+      TurnResult turn = EngineTurn();
+      WaitForHelperThreads();  // the move is out: now the helper threads of its search end
+      if (turn == TURN_END_GAME) return;
       continue;
     }
     // On the opponent's time the engine ponders, when it is asked to, until a line comes.
@@ -390,7 +393,9 @@ void CommandLoop() {
       RunAnalysis(analysisPending ? 1 : analysisResumeDepth);
       continue;
     }
-    // Steps 2 to 5. One line and its first word.
+    // Steps 2 to 5. One line and its first word, once no helper thread of a search (a ponder
+    // search, an analysis) is left to change what the line may change.
+    WaitForHelperThreads();
     if (!ReadInputLine(inputLine)) return;
     if (inputLine[0] == '\n') continue;
     if (!xboardMode) printf("\n> ");

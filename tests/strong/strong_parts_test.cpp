@@ -330,7 +330,7 @@ TEST(StrongParts, TheMovesTimeCountsFromTheArrivalOfItsCommand) {
     SCOPED_TRACE(std::to_string(c.lateMs) + (c.fromStart ? " ms late, from the arrival" : " ms late, from the start"));
     SetUpPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     ClearTestSearch();
-    UseFakeClock(10000, 1);
+    UseFakeClock(10000, 5);  // every reading moves the clock on by 5 ms
     StrongRequest request = {};
     request.limits.moveTimeMs = 400;
     request.limits.fromStart = c.fromStart;
@@ -341,8 +341,8 @@ TEST(StrongParts, TheMovesTimeCountsFromTheArrivalOfItsCommand) {
     UseWallClock();
     EXPECT_TRUE(IsLegalMove(r.best));
     int32_t left = c.fromStart ? 400 - c.lateMs : 400;
-    EXPECT_LE(used, left + 3);
-    EXPECT_GE(used, left - 3);
+    EXPECT_LE(used, left + 12);
+    EXPECT_GE(used, left - 12);
   }
 }
 

@@ -410,6 +410,34 @@ long ResidentMegabytes(pid_t pid) {
 
 }  // namespace
 
+// A new game set up while the helper threads of the last search still wind down would change
+// what they read: the front end lets them end first. Several rounds on three threads, each a
+// search stopped at once, then a new game made stale and set up by "isready".
+TEST(Uci, ANewGameWaitsForTheHelpersOfTheLastSearch) {
+  std::string lines = "setoption name Threads value 3\n";
+  for (int round = 0; round < 8; round++)
+    lines += "position startpos moves e2e4\ngo infinite\nisready\nstop\nsetoption name Hash value 2\nucinewgame\nisready\n";
+  std::string out = Uci(lines);
+  EXPECT_EQ(BestMoves(out).size(), 8u) << out;
+  EXPECT_EQ(CountLines(out, "readyok"), 16) << out;
+  EXPECT_TRUE(Contains(out, "bestmove")) << out;
+}
+
+// A move time beside a clock that holds less is held to the clock.
+TEST(Uci, AMoveTimeBeyondTheClockIsHeldToIt) {
+  for (const char *style : styles) {
+    SCOPED_TRACE(style);
+    InteractiveEngine engine;
+    ASSERT_TRUE(StartInteractiveEngine(engine));
+    ASSERT_TRUE(SendToEngine(engine, std::string("uci\n") + StyleLine(style) +
+                                         "setoption name OwnBook value false\nposition startpos\n"
+                                         "go movetime 18446744073709551616 wtime 300 btime 300\n"));
+    EXPECT_TRUE(ReadEngineUntil(engine, "bestmove ", 0, 10000)) << engine.output;
+    SendToEngine(engine, "quit\n");
+    FinishEngine(engine);
+  }
+}
+
 // A GUI that waits for "readyok" never pays for the table on its clock: the table of a new Hash
 // is made and cleared (so its memory is in use) before "readyok", in either style.
 TEST(Uci, TheTableIsMadeBeforeReadyok) {
