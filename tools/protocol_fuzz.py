@@ -35,6 +35,7 @@ timing and prints what the engine writes.
 """
 
 import argparse
+import collections
 import os
 import queue
 import random
@@ -1402,9 +1403,13 @@ class XboardDriver(Driver):
         if undone != sum(c[1] for c in undos):
             raise Failure("undo", "%s took back %d plies, not %d" % (" and ".join(repr(c[2]) for c in undos) or
                                                                    "no undo", undone, sum(c[1] for c in undos)))
+        # The same text may be sent where it is illegal and again where it is legal: a legal move
+        # counts as refused only when its text was refused more often than it was sent illegal.
+        illegal_sent = collections.Counter(c[1] for c in checks if c[0] == "illegal")
+        refused_counts = collections.Counter(refused_legal)
         for check in checks:
             kind = check[0]
-            if kind == "legal" and check[1] in refused_legal:
+            if kind == "legal" and refused_counts[check[1]] > illegal_sent[check[1]]:
                 raise Failure("legal move refused", "%s refused in %s" % (check[1], to_fen(check[2])))
             if kind == "illegal" and check[1] not in refused:
                 raise Failure("illegal move taken", "%s not refused in %s" % (check[1], to_fen(check[2])))
