@@ -414,7 +414,6 @@ static inline int EnPassantCount(int s, Square k, uint64_t pinned) {
 // the pin and check tables filled as the generator does. A pinned piece cannot answer a check
 // (it stays on a line through its king that meets the checker's line only at the king), so the
 // evasions are counted for the free pieces only.
-__attribute__((target_clones("popcnt", "default")))  // HACK: the processor's bit count where it has one
 int CountLegalMoves() {
   ComputePinsAndChecks();
   int s = sideToMove;
