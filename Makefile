@@ -1,11 +1,12 @@
 # Top-level entry points: `make` builds the optimised engine and tools, `make run` starts the
-# engine, `make test` builds the sanitizer configuration and runs every test.
+# engine, `make test` builds the sanitizer configuration and runs every test, `make tsan` the
+# thread tests under ThreadSanitizer.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The processor the optimised build is for: this machine's own by default, `ARCH=x86-64` for a
 # binary that runs on any x86-64 machine.
 ARCH ?= native
 
-.PHONY: all release run test bench perft-bench clean install uninstall FORCE
+.PHONY: all release run test tsan bench perft-bench clean install uninstall FORCE
 
 all: release
 
@@ -42,6 +43,13 @@ test:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# The tests that run more than one thread, and a UCI search on four threads, built with
+# ThreadSanitizer into build-tsan/; any report of the sanitizer fails it.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMORVALA_TSAN=ON -DMORVALA_WERROR=OFF
+	cmake --build build-tsan -j $(JOBS)
+	tools/tsan_check.sh build-tsan $(JOBS)
+
 bench: release
 	./build/morvala-bench
 
@@ -49,7 +57,7 @@ perft-bench: release
 	tools/perft_bench.sh
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-tsan
 
 # `make install` builds the optimised programs and copies them, the manual page, an example
 # settings file and xboard's plugin file below PREFIX (inside DESTDIR when given); `make
