@@ -18,6 +18,7 @@
 #include "classic/transposition.h"
 #include "engine/game.h"
 #include "settings/settings.h"
+#include "strong/search.h"
 
 const char *const engineVersion = "1.0";
 
@@ -94,14 +95,16 @@ void ResetGameState() {
 }
 
 // Everything a game needs, in dependency order: the settings (from settingsFile, unless it is
-// null), keys drawn from seed, board and tables, values, the start position, the transposition
-// table, and the values of a fresh game. The engine, the tools and the tests all start here.
+// null), keys drawn from seed, board and tables (the strong search's among them), values, the
+// start position, the transposition table, and the values of a fresh game. No search runs
+// meanwhile. The engine, the tools and the tests all start here.
 void InitialiseGame(uint32_t seed, const char *settingsFile) {
   if (settingsFile) ReadSettings(settingsFile);
   DrawKeys(seed);
   CheckKeys();
   ResetPosition();
   BuildMoveTables();
+  InitStrongSearch();
   BuildPieceLetters();
   InitSourceTables();
   LinkPieceSquareRows();

@@ -2,6 +2,7 @@
 // the table; the request brings the limits and the way out (reporter and stop test).
 #include "strong/search.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -45,8 +46,7 @@ constexpr int MATE_STOP_MARGIN = 2;               // a mate in p plies ends the 
 constexpr uint32_t POLL_NODES = 2048;             // nodes between looks at the clock and stop test
 constexpr int BOUND_REPORT_MS = 2000;             // a failed root window is reported after this long
 
-static int reductions[64][64];  // [depth][move number], filled once
-static bool reductionsBuilt;
+static int reductions[64][64];  // [depth][move number], filled by InitStrongSearch before any search
 
 static const Move NONE = {0, 0, 0, 0, 0};
 
@@ -54,12 +54,11 @@ static const Move NONE = {0, 0, 0, 0, 0};
 static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool cutNode);
 static int Quiesce(SearchWorker &w, int alpha, int beta, int ply);
 
-// Fills the reduction table: about 0.8 + ln(depth) ln(moves) / 2.3 plies.
-static void BuildReductions() {
-  if (reductionsBuilt) return;
+// Fills the reduction table that every search reads: about 0.8 + ln(depth) ln(moves) / 2.3
+// plies. The start-up runs it, before any search, so that no thread ever writes it.
+void InitStrongSearch() {
   for (int d = 1; d < 64; d++)
     for (int m = 1; m < 64; m++) reductions[d][m] = (int)(0.8 + std::log(d) * std::log(m) / 2.3);
-  reductionsBuilt = true;
 }
 
 // Clears the history, killers, counter-moves and the pawn table (a new game).
@@ -498,10 +497,10 @@ static int SearchIteration(SearchWorker &w, int depth, int last, int multiPv) {
   }
 }
 
-// Makes ready what every thread of one search reads: the reduction table and the table's new
-// generation. Runs once per search, before its threads start.
+// Makes ready what every thread of one search reads: the table's new generation. Runs once per
+// search, before its threads start.
 void PrepareStrongSearch(StrongTable &table) {
-  BuildReductions();
+  assert(reductions[63][63] > 0);  // InitStrongSearch has run
   AgeStrongTable(table);
 }
 
