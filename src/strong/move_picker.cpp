@@ -54,8 +54,8 @@ void InitQuiescencePicker(MovePicker &p, const Move &tableMove) {
 }
 
 // Copies the generated list into the picker, with the ranks `kind` gives: 0 captures (queen
-// promotions included), 1 quiet moves, 2 evasions. Moves the filter of the kind leaves out are
-// dropped.
+// promotions included), 1 quiet moves (the killers and the counter-move dropped: they had their
+// stages), 2 evasions. The table move is dropped from every list.
 static void Fill(MovePicker &p, MoveList &list, int kind) {
   p.count = p.next = 0;
   for (int i = 0; i < list.count; i++) {
@@ -65,9 +65,7 @@ static void Fill(MovePicker &p, MoveList &list, int kind) {
     if (kind == 0) {
       score = CaptureScore(m);
     } else if (kind == 1) {
-      if (!IsQuiet(m) || IsSameMove(m, p.killers[0]) || IsSameMove(m, p.killers[1]) ||
-          IsSameMove(m, p.counterMove))
-        continue;
+      if (IsSameMove(m, p.killers[0]) || IsSameMove(m, p.killers[1]) || IsSameMove(m, p.counterMove)) continue;
       score = QuietScore(p.history, m);
     } else {
       score = IsQuiet(m) ? QuietScore(p.history, m) : EVASION_CAPTURE_SCORE + CaptureScore(m);
@@ -152,7 +150,7 @@ bool NextMove(MovePicker &p, Move &move) {
           break;
         }
         MoveList list;
-        GenerateMoves(list);
+        GenerateQuiets(list);
         Fill(p, list, 1);
         break;
       }
@@ -178,6 +176,7 @@ bool NextMove(MovePicker &p, Move &move) {
       case PICK_QUIESCENCE_CAPTURES:
         if (TakeBest(p, move)) {
           if (p.stage == PICK_QUIESCENCE_CAPTURES && move.promotion && !(move.promotion & QUEEN)) break;
+          if (p.skipQuiets && IsQuiet(move)) break;  // a quiet evasion the search prunes
           return true;
         }
         p.stage = PICK_DONE;

@@ -1,8 +1,9 @@
 // The strong search's move ordering, in stages: the table move, the captures that do not lose
 // material (most valuable victim, least valuable attacker), the two killers and the counter-move,
 // the quiet moves by history, and the losing captures last. Quiet moves are generated only when
-// the stages before them did not cut the node off. In check every evasion is ranked at once; the
-// quiescence search takes the captures and queen promotions only.
+// the stages before them did not cut the node off and the search has not said skipQuiets. In
+// check every evasion is ranked at once; the quiescence search takes the captures and queen
+// promotions only.
 #pragma once
 
 // includes
@@ -47,7 +48,8 @@ struct ScoredMove {
 
 struct MovePicker {
   uint8_t stage;
-  bool skipQuiets;           // the search prunes the quiet moves that are left
+  bool skipQuiets;           // the search prunes the quiet moves that are left: from now on no
+                             // quiet move comes (killers, counter-move and quiet evasions too)
   Move tableMove;            // legal here, or from 0
   Move killers[2];
   Move counterMove;
