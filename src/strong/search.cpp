@@ -141,6 +141,13 @@ static void RewardQuiet(SearchWorker &w, int ply, int depth, const Move &best, c
   for (int i = 0; i < nrTried; i++) UpdateQuietHistory(w, ply, tried[i], -bonus);
 }
 
+// The pruning spares no quiet move of the node that gives no check from now on: the picker holds
+// them back.
+static inline void SkipQuiets(SearchWorker &w, MovePicker &picker) {
+  if (!picker.skipQuiets) w.quietCutoffs++;
+  picker.skipQuiets = true;
+}
+
 // Makes a move of the search, keeping it on the stack.
 static inline void MakeTreeMove(SearchWorker &w, int ply, const Move &m) {
   w.stack[ply].move = m;
@@ -328,6 +335,8 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   Move bestMove = NONE, m;
   Move triedQuiets[64];
   while (NextMove(picker, m)) {
+    nrMoves += picker.nrSkipped;  // the moves the picker dropped count as the pruned moves they are
+    picker.nrSkipped = 0;
     if (excluding && IsSameMove(m, s.excluded)) continue;
     if (rootNode && (w.nrRootSkipped || w.request->limits.nrSearchMoves) && IsSkippedAtRoot(w, m)) continue;
     nrMoves++;
@@ -340,12 +349,20 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     if (!rootNode && pieces && best > -MATE_SCORE_BOUND) {
       int lmrDepth = depth - 1 - reduction;
       if (lmrDepth < 0) lmrDepth = 0;
+      // Both rules below hold for every later quiet move that gives no check once they hold for
+      // one (the move count and alpha only grow, lmrDepth only shrinks), so the picker drops
+      // those moves from then on without handing them out.
       if (quiet && !check) {
         // Late-move pruning: after enough moves the quiet ones that do not check are not tried.
-        if (depth <= LATE_MOVE_PRUNING_DEPTH && nrMoves > (3 + depth * depth) / (2 - improving)) continue;
-        // Futility pruning: the evaluation is too far below alpha for a quiet move to help.
-        if (!inCheck && lmrDepth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * lmrDepth <= alpha)
+        if (depth <= LATE_MOVE_PRUNING_DEPTH && nrMoves > (3 + depth * depth) / (2 - improving)) {
+          SkipQuiets(w, picker);
           continue;
+        }
+        // Futility pruning: the evaluation is too far below alpha for a quiet move to help.
+        if (!inCheck && lmrDepth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * lmrDepth <= alpha) {
+          SkipQuiets(w, picker);
+          continue;
+        }
       }
       // Exchange pruning: the move loses material beyond what the depth allows.
       if (depth <= SEE_PRUNING_DEPTH) {
@@ -518,7 +535,7 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
 static void StartRootSearch(SearchWorker &w, const StrongRequest &request, StrongTable &table) {
   w.request = &request;
   w.table = &table;
-  w.nodes = w.nullMovesTried = 0;
+  w.nodes = w.nullMovesTried = w.quietCutoffs = 0;
   w.selDepth = 0;
   w.stopped = false;
   w.pollCountdown = POLL_NODES;

@@ -156,8 +156,8 @@ TEST(StrongParts, AStoredMoveThatIsNotLegalHereIsRefused) {
 
 // Every legal move comes once, the table move first. Once the search sets skipQuiets (before
 // the first move or after a few), the picker hands out what it had handed out, then only the
-// moves that capture or promote, each once: no killer, counter-move, quiet move or quiet evasion
-// comes after it.
+// moves that capture, promote or give check, each once: no killer, counter-move, quiet move or
+// quiet evasion that gives no check comes after it, and each of those is counted as dropped.
 TEST(StrongParts, ThePickerHandsOutEveryLegalMoveOnce) {
   struct Case {
     const char *fen;
@@ -173,6 +173,8 @@ TEST(StrongParts, ThePickerHandsOutEveryLegalMoveOnce) {
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", "e8c8", "a8b8", "h8h4"},
       {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "", "e1d1", ""},  // in check
       {"4k3/8/8/8/8/8/3q4/R3K2R w KQ - 0 1", "e1f1", "", ""},  // in check, a quiet table move
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "", "a1a2", "h1h2"},  // two quiet checks
+      {"8/8/8/7k/8/8/2B5/K6r w - - 0 1", "", "", ""},            // in check, a blocking check
   };
   static const int skipPoints[] = {-1, 0, 1, 2, 4, 8};  // moves handed out before skipQuiets
   InitEngineForTests();
@@ -195,10 +197,13 @@ TEST(StrongParts, ThePickerHandsOutEveryLegalMoveOnce) {
         InitMainPicker(picker, tableMove, killers, counter, history);
       std::multiset<std::string> picked, before;
       Move m;
-      int handedOut = 0;
+      int handedOut = 0, dropped = 0;
       for (;;) {
         if (handedOut == skipAfter) picker.skipQuiets = true;
-        if (!NextMove(picker, m)) break;
+        bool more = NextMove(picker, m);
+        dropped += picker.nrSkipped;
+        picker.nrSkipped = 0;
+        if (!more) break;
         if (handedOut == 0 && tableMove.from) {
           EXPECT_TRUE(IsSameMove(m, tableMove));
         }
@@ -207,12 +212,17 @@ TEST(StrongParts, ThePickerHandsOutEveryLegalMoveOnce) {
         picked.insert(MoveCoordinates(m));
       }
       std::multiset<std::string> expected = before;
+      int droppable = 0;
       for (const Move &legal : LegalMoves()) {
         std::string text = MoveCoordinates(legal);
-        bool comes = skipAfter < 0 || !IsQuiet(legal) || (IsSameMove(legal, tableMove) && skipAfter == 0);
-        if (comes && !before.count(text)) expected.insert(text);
+        if (before.count(text)) continue;
+        if (skipAfter < 0 || !IsQuiet(legal) || GivesCheck(legal) || (IsSameMove(legal, tableMove) && skipAfter == 0))
+          expected.insert(text);
+        else
+          droppable++;
       }
       EXPECT_EQ(picked, expected);
+      EXPECT_EQ(dropped, droppable);
     }
 }
 
