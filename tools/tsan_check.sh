@@ -21,10 +21,12 @@ status=0
 echo "== the thread tests"
 (cd "$build" && ctest --output-on-failure -j "$jobs" -R "$threadTests") || status=1
 
-# The session: a move-time search on four threads, stopped after a second, then quit.
+# The session: a move-time search on four threads (the book off, so that the search runs),
+# stopped after a second, then quit.
 echo "== a UCI search on four threads"
 out=$({
-  printf 'uci\nsetoption name Style value strong\nsetoption name Threads value 4\nisready\n'
+  printf 'uci\nsetoption name Style value strong\nsetoption name OwnBook value false\n'
+  printf 'setoption name Threads value 4\nisready\n'
   printf 'position startpos\ngo movetime 2000\n'
   sleep 1
   printf 'stop\n'
@@ -32,11 +34,12 @@ out=$({
   printf 'quit\n'
 } | MORVALA_KEY_SEED=1 "$build/morvala")
 engineStatus=$?
-if [ $engineStatus -ne 0 ] || ! grep -q '^bestmove ' <<<"$out"; then
+if [ $engineStatus -ne 0 ] || ! grep -q '^info depth [1-9]' <<<"$out" || ! grep -q '^bestmove ' <<<"$out"; then
   echo "the session ended with status $engineStatus and this output:"
   echo "$out"
   status=1
 else
+  grep '^info depth [1-9]' <<<"$out" | tail -1
   grep '^bestmove ' <<<"$out"
 fi
 
