@@ -1,8 +1,12 @@
 # Top-level entry points: `make` builds the optimised engine and tools, `make run` starts the
-# engine, `make test` builds the sanitizer configuration and runs every test.
+# engine, `make test` builds the sanitizer configuration and runs every test, `make tsan` the
+# thread tests under ThreadSanitizer.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The processor the optimised build is for: this machine's own by default, `ARCH=x86-64` for a
+# binary that runs on any x86-64 machine.
+ARCH ?= native
 
-.PHONY: all release run test bench perft-bench clean install uninstall
+.PHONY: all release run test tsan bench perft-bench clean install uninstall FORCE
 
 all: release
 
@@ -10,18 +14,23 @@ SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h') CMakeLists.txt M
 
 release: build/.trained
 
+# The ARCH of the last optimised build; a build for another one starts over.
+build/.arch: FORCE
+	@mkdir -p build
+	@echo '$(ARCH)' | cmp -s - $@ || echo '$(ARCH)' > $@
+
 # Two stages: an instrumented build runs perft and a short bench to record where the time goes,
 # then the engine is compiled again with that profile, and the result must reproduce the bench
 # total and perft counts of tools/signature.txt.
-build/.trained: $(SOURCES)
+build/.trained: $(SOURCES) build/.arch
 	rm -rf build/pgo-profile
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=generate
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=generate -DMORVALA_ARCH=$(ARCH)
 	cmake --build build -j $(JOBS)
 	build/morvala-perft startpos 5 > /dev/null
 	build/morvala-perft "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" 4 > /dev/null
 	build/morvala-bench 6 > /dev/null
 	build/morvala-bench --strong 10 > /dev/null
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=use
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=use -DMORVALA_ARCH=$(ARCH)
 	cmake --build build -j $(JOBS)
 	tools/check_signature.sh build
 	touch build/.trained
@@ -34,6 +43,13 @@ test:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# The tests that run more than one thread, and a UCI search on four threads, built with
+# ThreadSanitizer into build-tsan/; any report of the sanitizer fails it.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMORVALA_TSAN=ON -DMORVALA_WERROR=OFF
+	cmake --build build-tsan -j $(JOBS)
+	tools/tsan_check.sh build-tsan $(JOBS)
+
 bench: release
 	./build/morvala-bench
 
@@ -41,7 +57,7 @@ perft-bench: release
 	tools/perft_bench.sh
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-tsan
 
 # `make install` builds the optimised programs and copies them, the manual page, an example
 # settings file and xboard's plugin file below PREFIX (inside DESTDIR when given); `make

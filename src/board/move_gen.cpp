@@ -1,8 +1,8 @@
-// The three generators of the side to move: all legal moves, the captures and promotions of the
-// quiescence search, and the evasions of a check. Only legal moves are produced: pins restrict
-// the pieces, king destinations are tested with the king lifted off the board, and the
-// en-passant capture gets its own rank test. Beside them, the count of the full list without
-// writing it, for the last ply of perft.
+// The generators of the side to move: all legal moves, the captures and promotions of the
+// quiescence search, the quiet moves, and the evasions of a check. Only legal moves are
+// produced: pins restrict the pieces, king destinations are tested with the king lifted off the
+// board, and the en-passant capture gets its own rank test. Beside them, the count of the full
+// list without writing it, for the last ply of perft.
 #include "board/move_gen.h"
 
 #include <cstdio>
@@ -18,6 +18,10 @@ thread_local constinit uint32_t generatorCalls;
 // The eight line directions in the order a slider's moves are generated (diagonals first).
 static constexpr int16_t generationSteps[8] = {17, 15, -15, -17, 16, -16, 1, -1};
 static constexpr LineOrder generationOrder(generationSteps);
+
+// The moves a piece's generator writes: the captures (with the promotions, for pawns), the
+// quiet moves (neither capture nor promotion), or both.
+enum GenerationKinds : int { GEN_CAPTURES = 1, GEN_QUIETS = 2, GEN_ALL = 3 };
 
 // Writes one move at m and steps past it.
 static inline void Add(Move *&m, Square from, Square to, Piece captured, Piece promotion,
@@ -57,62 +61,68 @@ static inline void PawnCaptures(Move *&m, Square a, int pin, int s) {
   }
 }
 
-// Pushes (single, double, promotions) and captures of one pawn, subject to its pin; the captures
-// are looked for only when a square the pawn attacks is in `targets` (the enemy pieces and the
-// en-passant square).
+// Pushes (single, double, promotions) and captures of one pawn of the KINDS asked for, subject
+// to its pin; the captures are looked for only when a square the pawn attacks is in `targets`
+// (the enemy pieces and the en-passant square).
+template <int KINDS>
 static inline void PawnMoves(Move *&m, Square a, int pin, int s, uint64_t targets) {
   if (pin == 0 || pin == 16 || pin == -16) {
     Square g = pawnPushes[s][a][0];
     if (board[g] == 0) {
       if (OnPromotionRank(a, s)) {
-        AddPromotions(m, a, g, 0, s);
-      } else {
+        if (KINDS & GEN_CAPTURES) AddPromotions(m, a, g, 0, s);
+      } else if (KINDS & GEN_QUIETS) {
         Add(m, a, g, 0, 0, 0);
         Square d = pawnPushes[s][a][1];
         if (d && board[d] == 0) Add(m, a, d, 0, 0, FLAG_DOUBLE_STEP);
       }
     }
   }
-  if (pawnAttackerBits[s ^ 1][a] & targets) PawnCaptures(m, a, pin, s);
+  if ((KINDS & GEN_CAPTURES) && (pawnAttackerBits[s ^ 1][a] & targets)) PawnCaptures(m, a, pin, s);
 }
 
-// The moves of an unpinned knight in table order; captures only unless `quiet`.
-static inline void KnightMoves(Move *&m, Square a, int s, bool quiet) {
+// The moves of the KINDS asked for of an unpinned knight, in table order.
+template <int KINDS>
+static inline void KnightMoves(Move *&m, Square a, int s) {
   const Square *targets = knightTargets[a];
   for (int i = 0; i < 8 && targets[i]; i++) {
     Square t = targets[i];
     uint8_t cell = board[t];
     if (cell == 0) {
-      if (quiet) Add(m, a, t, 0, 0, 0);
-    } else if ((cell & 1) != s) {
+      if (KINDS & GEN_QUIETS) Add(m, a, t, 0, 0, 0);
+    } else if ((KINDS & GEN_CAPTURES) && (cell & 1) != s) {
       Add(m, a, t, cell, 0, FLAG_CAPTURE);
     }
   }
 }
 
-// The moves of a slider along one direction: the empty squares, then an enemy piece.
+// The moves of a slider along one direction: the empty squares, then an enemy piece, each when
+// its kind is asked for.
+template <int KINDS>
 static inline void SlideMoves(Move *&m, Square a, int step, int s) {
   int t = a + step;
   while (board[t] == 0) {
-    Add(m, a, (Square)t, 0, 0, 0);
+    if (KINDS & GEN_QUIETS) Add(m, a, (Square)t, 0, 0, 0);
     t += step;
   }
   uint8_t cell = board[t];
-  if (IsEnemy(cell, s)) Add(m, a, (Square)t, cell, 0, FLAG_CAPTURE);
+  if ((KINDS & GEN_CAPTURES) && IsEnemy(cell, s)) Add(m, a, (Square)t, cell, 0, FLAG_CAPTURE);
 }
 
-// All moves of a bishop, rook or queen, diagonals first, along the directions its pin allows. A
-// slider whose neighbours along its lines are all its own pieces has none, and is passed over.
+// The moves of the KINDS asked for of a bishop, rook or queen, diagonals first, along the
+// directions its pin allows. A slider whose neighbours along its lines are all its own pieces
+// has none, and is passed over.
+template <int KINDS>
 static inline void SliderMoves(Move *&m, Square a, uint8_t piece, int pin, int s) {
   uint64_t lines = ((piece & (BISHOP | QUEEN)) ? diagonalBits[a] : 0) | ((piece & (ROOK | QUEEN)) ? orthogonalBits[a] : 0);
   if (!(kingBits[a] & lines & ~colourBits[s])) return;
   if (piece & (BISHOP | QUEEN)) {
     for (int i = 0; i < 4; i++)
-      if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves(m, a, diagonalSteps[i], s);
+      if (AllowedByPin(pin, diagonalSteps[i])) SlideMoves<KINDS>(m, a, diagonalSteps[i], s);
   }
   if (piece & (ROOK | QUEEN)) {
     for (int i = 0; i < 4; i++)
-      if (AllowedByPin(pin, orthogonalSteps[i])) SlideMoves(m, a, orthogonalSteps[i], s);
+      if (AllowedByPin(pin, orthogonalSteps[i])) SlideMoves<KINDS>(m, a, orthogonalSteps[i], s);
   }
 }
 
@@ -133,10 +143,12 @@ static inline void SliderCaptures(Move *&m, Square a, uint64_t reach, int pin, u
   }
 }
 
-// King steps (orthogonal directions first) to squares the other colour does not attack, the
-// king's own square left out of the lines it could block; castling only when not in check and
-// quiet moves are wanted (a line through the king to a square it crosses would be a check).
-static inline void KingMoves(Move *&m, int s, bool quiet) {
+// King steps of the KINDS asked for (orthogonal directions first) to squares the other colour
+// does not attack, the king's own square left out of the lines it could block; castling only when
+// not in check and quiet moves are wanted (a line through the king to a square it crosses would
+// be a check).
+template <int KINDS>
+static inline void KingMoves(Move *&m, int s) {
   Square k = kingSquare[s];
   uint64_t occupied = Occupied() ^ squareBit[k];
   for (int pass = 0; pass < 2; pass++) {
@@ -146,13 +158,13 @@ static inline void KingMoves(Move *&m, int s, bool quiet) {
       uint8_t cell = board[n];
       if (cell == OFF_BOARD) continue;
       if (cell == 0) {
-        if (quiet && !IsAttackedThrough(n, s ^ 1, occupied)) Add(m, k, n, 0, 0, 0);
-      } else if ((cell & 1) != s && !IsAttackedThrough(n, s ^ 1, occupied)) {
+        if ((KINDS & GEN_QUIETS) && !IsAttackedThrough(n, s ^ 1, occupied)) Add(m, k, n, 0, 0, 0);
+      } else if ((KINDS & GEN_CAPTURES) && (cell & 1) != s && !IsAttackedThrough(n, s ^ 1, occupied)) {
         Add(m, k, n, cell, 0, FLAG_CAPTURE);
       }
     }
   }
-  if (quiet && nrCheckers == 0) {
+  if ((KINDS & GEN_QUIETS) && nrCheckers == 0) {
     if (CanCastleShort(s)) Add(m, k, s ? G1 : G8, 0, 0, FLAG_SHORT_CASTLING);
     if (CanCastleLong(s)) Add(m, k, s ? C1 : C8, 0, 0, FLAG_LONG_CASTLING);
   }
@@ -235,22 +247,32 @@ static inline void Evasions(Move *&m, int s) {
   PawnCapturesOfChecker(m, c, s);
   PieceMovesTo(m, c, s, board[c], FLAG_CAPTURE);
   if (t != 0 && kingSquare[s] + t != c) Interpositions(m, c, t, s);
-  KingMoves(m, s, true);
+  KingMoves<GEN_ALL>(m, s);
+}
+
+// Drops the captures and promotions from the moves in [start, end) and returns the new end; the
+// others keep their order.
+static Move *KeepQuiets(Move *start, Move *end) {
+  Move *kept = start;
+  for (Move *m = start; m < end; m++)
+    if (!(m->flags & (FLAG_CAPTURE | FLAG_PROMOTION))) *kept++ = *m;
+  return kept;
 }
 
 // Sets the counters of the full generator to 0; the search counters' reset calls it.
 void ResetGeneratorCounters() { movesGenerated = generatorCalls = 0; }
 
-// Generates the legal moves of the side to move in the fixed generation order. The caller owns
-// the list and releases it with ReleaseMoveList.
-void GenerateMoves(MoveList &list) {
+// The legal moves of the KINDS asked for, in the fixed generation order (in check the evasions of
+// those kinds); false, with an empty list, for a position in check more than twice.
+template <int KINDS>
+static bool GenerateKinds(MoveList &list) {
   ComputePinsAndChecks();
   int s = sideToMove;
   if (nrCheckers > 2) {
     printf("Error (times in check): %d\n", nrCheckers);
     list.moves = nullptr;
     list.count = 0;
-    return;
+    return false;
   }
   Move *start = TakeBlock();
   Move *m = start;
@@ -261,23 +283,37 @@ void GenerateMoves(MoveList &list) {
       uint8_t piece = pieceList[s][i].piece;
       int pin = pinDirection[a];
       if (piece & PAWN)
-        PawnMoves(m, a, pin, s, pawnTargets);
+        PawnMoves<KINDS>(m, a, pin, s, pawnTargets);
       else if (piece & KNIGHT) {
-        if (pin == 0) KnightMoves(m, a, s, true);
+        if (pin == 0) KnightMoves<KINDS>(m, a, s);
       } else if (piece & KING)
-        KingMoves(m, s, true);
+        KingMoves<KINDS>(m, s);
       else
-        SliderMoves(m, a, piece, pin, s);
+        SliderMoves<KINDS>(m, a, piece, pin, s);
     }
-  } else if (nrCheckers == 1) {
-    Evasions(m, s);
   } else {
-    KingMoves(m, s, true);
+    if (nrCheckers == 1)
+      Evasions(m, s);
+    else
+      KingMoves<GEN_ALL>(m, s);
+    if (KINDS != GEN_ALL) m = KeepQuiets(start, m);
   }
   FinishList(list, start, m);
+  return true;
+}
+
+// Generates the legal moves of the side to move in the fixed generation order. The caller owns
+// the list and releases it with ReleaseMoveList.
+void GenerateMoves(MoveList &list) {
+  if (!GenerateKinds<GEN_ALL>(list)) return;
   generatorCalls++;
   movesGenerated += list.count;
 }
+
+// Generates the quiet moves of the side to move (neither captures nor promotions) in the order
+// GenerateMoves gives them, in check the quiet evasions; with GenerateCaptures out of check they
+// make up the legal moves. The caller owns the list.
+void GenerateQuiets(MoveList &list) { GenerateKinds<GEN_QUIETS>(list); }
 
 // Generates the evasions when in check, else the captures (en passant included) and the
 // promotions of the side to move. The caller owns the list. A caller that has just run the pin
@@ -313,9 +349,9 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
         }
         PawnCaptures(m, a, pin, s);
       } else if (piece & KNIGHT) {
-        if (pinDirection[a] == 0 && (knightBits[a] & enemies)) KnightMoves(m, a, s, false);
+        if (pinDirection[a] == 0 && (knightBits[a] & enemies)) KnightMoves<GEN_CAPTURES>(m, a, s);
       } else if (piece & KING) {
-        if (kingBits[a] & enemies) KingMoves(m, s, false);
+        if (kingBits[a] & enemies) KingMoves<GEN_CAPTURES>(m, s);
       } else {
         uint64_t reach = ((piece & (BISHOP | QUEEN)) ? diagonalBits[a] : 0) |
                          ((piece & (ROOK | QUEEN)) ? orthogonalBits[a] : 0);
@@ -325,7 +361,7 @@ void GenerateCaptures(MoveList &list, bool pinsKnown) {
   } else if (nrCheckers == 1) {
     Evasions(m, s);
   } else {
-    KingMoves(m, s, true);
+    KingMoves<GEN_ALL>(m, s);
   }
   FinishList(list, start, m);
 }
@@ -414,7 +450,6 @@ static inline int EnPassantCount(int s, Square k, uint64_t pinned) {
 // the pin and check tables filled as the generator does. A pinned piece cannot answer a check
 // (it stays on a line through its king that meets the checker's line only at the king), so the
 // evasions are counted for the free pieces only.
-__attribute__((target_clones("popcnt", "default")))  // HACK: the processor's bit count where it has one
 int CountLegalMoves() {
   ComputePinsAndChecks();
   int s = sideToMove;

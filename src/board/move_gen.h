@@ -1,6 +1,7 @@
-// Legal move generation: the full generator and the capture-and-evasion generator of the
-// quiescence search. The header also gathers the rest of the move code (the move lists, the
-// attack tests and the legality tests), so that callers outside the board find it in one place.
+// Legal move generation: the full generator, the capture-and-evasion generator of the
+// quiescence search and the quiet-move generator. The header also gathers the rest of the move
+// code (the move lists, the attack tests and the legality tests), so that callers outside the
+// board find it in one place.
 #pragma once
 
 // includes
@@ -19,4 +20,5 @@ extern thread_local constinit uint32_t generatorCalls;  // calls of the full gen
 void ResetGeneratorCounters();
 void GenerateMoves(MoveList &list);
 void GenerateCaptures(MoveList &list, bool pinsKnown = false);
+void GenerateQuiets(MoveList &list);
 int CountLegalMoves();

@@ -18,6 +18,7 @@
 #include "classic/transposition.h"
 #include "engine/game.h"
 #include "settings/settings.h"
+#include "strong/search.h"
 #include "strong/threads.h"
 
 const char *const engineVersion = "1.0";
@@ -98,8 +99,9 @@ void ResetGameState() {
 }
 
 // Everything a game needs, in dependency order: the settings (from settingsFile, unless it is
-// null), keys drawn from seed, board and tables, values, the start position, the transposition
-// table, and the values of a fresh game. The engine, the tools and the tests all start here.
+// null), keys drawn from seed, board and tables (the strong search's among them), values, the
+// start position, the transposition table, and the values of a fresh game. No search runs
+// meanwhile. The engine, the tools and the tests all start here.
 void InitialiseGame(uint32_t seed, const char *settingsFile) {
   WaitForHelperThreads();  // no helper of a last search may still read what is set up here
   if (settingsFile) ReadSettings(settingsFile);
@@ -107,6 +109,7 @@ void InitialiseGame(uint32_t seed, const char *settingsFile) {
   CheckKeys();
   ResetPosition();
   BuildMoveTables();
+  InitStrongSearch();
   BuildPieceLetters();
   InitSourceTables();
   LinkPieceSquareRows();

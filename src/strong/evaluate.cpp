@@ -367,7 +367,6 @@ static INLINE_ALWAYS int Evaluate(EvalTerms &terms, PawnTable &pawnTable, EvalTr
 
 // Evaluates the position on the board for the side to move with the given pawn table and fills
 // the terms (White's view).
-__attribute__((target_clones("popcnt", "default")))  // HACK: the processor's bit count where it has one
 int StrongEvaluateWithTerms(EvalTerms &terms, PawnTable &pawnTable) {
   return Evaluate<false>(terms, pawnTable, nullptr);
 }

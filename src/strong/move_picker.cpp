@@ -28,7 +28,7 @@ static void Reset(MovePicker &p, const Move &tableMove, uint8_t stage) {
   p.tableMove = tableMove;
   p.killers[0] = p.killers[1] = p.counterMove = NONE;
   p.history = HistoryView{nullptr, {nullptr, nullptr}};
-  p.count = p.next = p.nrBad = p.nextBad = 0;
+  p.count = p.next = p.nrBad = p.nextBad = p.nrSkipped = 0;
 }
 
 // The picker of a node not in check: every stage, with the node's killers and counter-move.
@@ -54,8 +54,8 @@ void InitQuiescencePicker(MovePicker &p, const Move &tableMove) {
 }
 
 // Copies the generated list into the picker, with the ranks `kind` gives: 0 captures (queen
-// promotions included), 1 quiet moves, 2 evasions. Moves the filter of the kind leaves out are
-// dropped.
+// promotions included), 1 quiet moves (the killers and the counter-move dropped: they had their
+// stages), 2 evasions. The table move is dropped from every list.
 static void Fill(MovePicker &p, MoveList &list, int kind) {
   p.count = p.next = 0;
   for (int i = 0; i < list.count; i++) {
@@ -65,9 +65,7 @@ static void Fill(MovePicker &p, MoveList &list, int kind) {
     if (kind == 0) {
       score = CaptureScore(m);
     } else if (kind == 1) {
-      if (!IsQuiet(m) || IsSameMove(m, p.killers[0]) || IsSameMove(m, p.killers[1]) ||
-          IsSameMove(m, p.counterMove))
-        continue;
+      if (IsSameMove(m, p.killers[0]) || IsSameMove(m, p.killers[1]) || IsSameMove(m, p.counterMove)) continue;
       score = QuietScore(p.history, m);
     } else {
       score = IsQuiet(m) ? QuietScore(p.history, m) : EVASION_CAPTURE_SCORE + CaptureScore(m);
@@ -93,6 +91,14 @@ static bool TakeBest(MovePicker &p, Move &move) {
 // A kept quiet move that may be played here: legal, quiet, not the table move.
 static bool IsPlayableQuiet(const MovePicker &p, const Move &m) {
   return m.from && IsQuiet(m) && !IsSameMove(m, p.tableMove) && IsLegalMove(m);
+}
+
+// True when the search prunes the quiet moves left and this one is quiet and gives no check (the
+// pruning spares checks): it is dropped and counted.
+static bool IsDropped(MovePicker &p, const Move &m) {
+  if (!p.skipQuiets || !IsQuiet(m) || GivesCheck(m)) return false;
+  p.nrSkipped++;
+  return true;
 }
 
 // Hands out the next move of the node in stage order; false when every move has been given.
@@ -131,7 +137,7 @@ bool NextMove(MovePicker &p, Move &move) {
       case PICK_KILLER_2: {
         const Move &k = p.killers[p.stage - PICK_KILLER_1];
         p.stage++;
-        if (!p.skipQuiets && IsPlayableQuiet(p, k)) {
+        if (IsPlayableQuiet(p, k) && !IsDropped(p, k)) {
           move = k;
           return true;
         }
@@ -139,25 +145,22 @@ bool NextMove(MovePicker &p, Move &move) {
       }
       case PICK_COUNTER_MOVE:
         p.stage++;
-        if (!p.skipQuiets && !IsSameMove(p.counterMove, p.killers[0]) && !IsSameMove(p.counterMove, p.killers[1]) &&
-            IsPlayableQuiet(p, p.counterMove)) {
+        if (!IsSameMove(p.counterMove, p.killers[0]) && !IsSameMove(p.counterMove, p.killers[1]) &&
+            IsPlayableQuiet(p, p.counterMove) && !IsDropped(p, p.counterMove)) {
           move = p.counterMove;
           return true;
         }
         break;
       case PICK_MAKE_QUIETS: {
         p.stage++;
-        if (p.skipQuiets) {
-          p.count = p.next = 0;
-          break;
-        }
         MoveList list;
-        GenerateMoves(list);
+        GenerateQuiets(list);
         Fill(p, list, 1);
         break;
       }
       case PICK_QUIETS:
-        if (!p.skipQuiets && TakeBest(p, move)) return true;
+        while (TakeBest(p, move))
+          if (!IsDropped(p, move)) return true;
         p.stage++;
         break;
       case PICK_BAD_CAPTURES:
@@ -178,6 +181,7 @@ bool NextMove(MovePicker &p, Move &move) {
       case PICK_QUIESCENCE_CAPTURES:
         if (TakeBest(p, move)) {
           if (p.stage == PICK_QUIESCENCE_CAPTURES && move.promotion && !(move.promotion & QUEEN)) break;
+          if (IsDropped(p, move)) break;
           return true;
         }
         p.stage = PICK_DONE;

@@ -1,8 +1,9 @@
 // The strong search's move ordering, in stages: the table move, the captures that do not lose
 // material (most valuable victim, least valuable attacker), the two killers and the counter-move,
 // the quiet moves by history, and the losing captures last. Quiet moves are generated only when
-// the stages before them did not cut the node off. In check every evasion is ranked at once; the
-// quiescence search takes the captures and queen promotions only.
+// the stages before them did not cut the node off. Once the search's pruning says skipQuiets,
+// the quiet moves that give no check are dropped without being handed out. In check every
+// evasion is ranked at once; the quiescence search takes the captures and queen promotions only.
 #pragma once
 
 // includes
@@ -47,7 +48,9 @@ struct ScoredMove {
 
 struct MovePicker {
   uint8_t stage;
-  bool skipQuiets;           // the search prunes the quiet moves that are left
+  bool skipQuiets;           // the search prunes the quiet moves left that give no check: from
+                             // now on none of them comes (killers, counter-move, evasions too)
+  int nrSkipped;             // such moves dropped since the search last took the count
   Move tableMove;            // legal here, or from 0
   Move killers[2];
   Move counterMove;

@@ -2,6 +2,7 @@
 // the table; the request brings the limits and the way out (reporter and stop test).
 #include "strong/search.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -45,8 +46,7 @@ constexpr int MATE_STOP_MARGIN = 2;               // a mate in p plies ends the 
 constexpr uint32_t POLL_NODES = 2048;             // nodes between looks at the clock and stop test
 constexpr int BOUND_REPORT_MS = 2000;             // a failed root window is reported after this long
 
-static int reductions[64][64];  // [depth][move number], filled once
-static bool reductionsBuilt;
+static int reductions[64][64];  // [depth][move number], filled by InitStrongSearch before any search
 
 static const Move NONE = {0, 0, 0, 0, 0};
 
@@ -54,12 +54,11 @@ static const Move NONE = {0, 0, 0, 0, 0};
 static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool cutNode);
 static int Quiesce(SearchWorker &w, int alpha, int beta, int ply);
 
-// Fills the reduction table: about 0.8 + ln(depth) ln(moves) / 2.3 plies.
-static void BuildReductions() {
-  if (reductionsBuilt) return;
+// Fills the reduction table that every search reads: about 0.8 + ln(depth) ln(moves) / 2.3
+// plies. The start-up runs it, before any search, so that no thread ever writes it.
+void InitStrongSearch() {
   for (int d = 1; d < 64; d++)
     for (int m = 1; m < 64; m++) reductions[d][m] = (int)(0.8 + std::log(d) * std::log(m) / 2.3);
-  reductionsBuilt = true;
 }
 
 // Clears the history, killers, counter-moves and the pawn table (a new game), once no helper
@@ -142,6 +141,13 @@ static void RewardQuiet(SearchWorker &w, int ply, int depth, const Move &best, c
   if (bonus > 1600) bonus = 1600;
   UpdateQuietHistory(w, ply, best, bonus);
   for (int i = 0; i < nrTried; i++) UpdateQuietHistory(w, ply, tried[i], -bonus);
+}
+
+// The pruning spares no quiet move of the node that gives no check from now on: the picker holds
+// them back.
+static inline void SkipQuiets(SearchWorker &w, MovePicker &picker) {
+  if (!picker.skipQuiets) w.quietCutoffs++;
+  picker.skipQuiets = true;
 }
 
 // Makes a move of the search, keeping it on the stack.
@@ -331,6 +337,8 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   Move bestMove = NONE, m;
   Move triedQuiets[64];
   while (NextMove(picker, m)) {
+    nrMoves += picker.nrSkipped;  // the moves the picker dropped count as the pruned moves they are
+    picker.nrSkipped = 0;
     if (excluding && IsSameMove(m, s.excluded)) continue;
     if (rootNode && (w.nrRootSkipped || w.request->limits.nrSearchMoves) && IsSkippedAtRoot(w, m)) continue;
     nrMoves++;
@@ -343,12 +351,20 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     if (!rootNode && pieces && best > -MATE_SCORE_BOUND) {
       int lmrDepth = depth - 1 - reduction;
       if (lmrDepth < 0) lmrDepth = 0;
+      // Both rules below hold for every later quiet move that gives no check once they hold for
+      // one (the move count and alpha only grow, lmrDepth only shrinks), so the picker drops
+      // those moves from then on without handing them out.
       if (quiet && !check) {
         // Late-move pruning: after enough moves the quiet ones that do not check are not tried.
-        if (depth <= LATE_MOVE_PRUNING_DEPTH && nrMoves > (3 + depth * depth) / (2 - improving)) continue;
-        // Futility pruning: the evaluation is too far below alpha for a quiet move to help.
-        if (!inCheck && lmrDepth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * lmrDepth <= alpha)
+        if (depth <= LATE_MOVE_PRUNING_DEPTH && nrMoves > (3 + depth * depth) / (2 - improving)) {
+          SkipQuiets(w, picker);
           continue;
+        }
+        // Futility pruning: the evaluation is too far below alpha for a quiet move to help.
+        if (!inCheck && lmrDepth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * lmrDepth <= alpha) {
+          SkipQuiets(w, picker);
+          continue;
+        }
       }
       // Exchange pruning: the move loses material beyond what the depth allows.
       if (depth <= SEE_PRUNING_DEPTH) {
@@ -500,10 +516,10 @@ static int SearchIteration(SearchWorker &w, int depth, int last, int multiPv) {
   }
 }
 
-// Makes ready what every thread of one search reads: the reduction table and the table's new
-// generation. Runs once per search, before its threads start.
+// Makes ready what every thread of one search reads: the table's new generation. Runs once per
+// search, before its threads start.
 void PrepareStrongSearch(StrongTable &table) {
-  BuildReductions();
+  assert(reductions[63][63] > 0);  // InitStrongSearch has run
   AgeStrongTable(table);
 }
 
@@ -521,7 +537,7 @@ StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, Sear
 static void StartRootSearch(SearchWorker &w, const StrongRequest &request, StrongTable &table) {
   w.request = &request;
   w.table = &table;
-  w.nodes = w.nullMovesTried = 0;
+  w.nodes = w.nullMovesTried = w.quietCutoffs = 0;
   w.selDepth = 0;
   w.stopped = false;
   w.pollCountdown = POLL_NODES;

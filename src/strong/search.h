@@ -10,6 +10,7 @@
 #include "strong/worker.h"
 
 // operations
+void InitStrongSearch();
 StrongResult StrongSearch(const StrongRequest &request, StrongTable &table, SearchWorker &worker);
 void PrepareStrongSearch(StrongTable &table);
 StrongResult SearchFromRoot(const StrongRequest &request, StrongTable &table, SearchWorker &worker);

@@ -36,6 +36,7 @@ struct SearchWorker {
   int16_t continuation[12][64][12][64];  // [earlier piece][its to bit][piece][to bit]
   uint64_t nodes;
   uint64_t nullMovesTried;
+  uint64_t quietCutoffs;            // nodes whose remaining quiet moves the pruning dropped at once
   int selDepth;
   int rootDepth;
   int nullMoveMinPly;               // the null move waits below this ply (zugzwang verification)

@@ -1,10 +1,12 @@
 // Legal move generation on hand-made positions: generation order, promotions, en passant and
-// its rank pin, castling through attacked squares, evasions, pins, the capture generator and
-// the no-legal-move test.
+// its rank pin, castling through attacked squares, evasions, pins, the capture generator, the
+// quiet generator and the no-legal-move test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/move_gen.h"
@@ -25,12 +27,16 @@ static std::string ListText(const MoveList &list) {
   return text;
 }
 
-// The text of the full list or of the capture list; the list has no storage exactly when it
-// is empty.
-static std::string GeneratedList(bool capturesOnly) {
+// The lists a test asks for: the full list, the capture list, the quiet list.
+enum ListKind { FULL_LIST, CAPTURE_LIST, QUIET_LIST };
+
+// The text of a generated list; the list has no storage exactly when it is empty.
+static std::string GeneratedList(ListKind kind) {
   MoveList list;
-  if (capturesOnly) {
+  if (kind == CAPTURE_LIST) {
     GenerateCaptures(list);
+  } else if (kind == QUIET_LIST) {
+    GenerateQuiets(list);
   } else {
     GenerateMoves(list);
   }
@@ -40,8 +46,29 @@ static std::string GeneratedList(bool capturesOnly) {
   return text;
 }
 
-static std::string FullList() { return GeneratedList(false); }
-static std::string CaptureList() { return GeneratedList(true); }
+static std::string FullList() { return GeneratedList(FULL_LIST); }
+static std::string CaptureList() { return GeneratedList(CAPTURE_LIST); }
+static std::string QuietList() { return GeneratedList(QUIET_LIST); }
+
+// The full list without its captures and promotions, in its order.
+static std::string QuietPartOfFullList() {
+  MoveList list;
+  GenerateMoves(list);
+  std::string text;
+  for (int i = 0; i < list.count; i++)
+    if (!(list.moves[i].flags & (FLAG_CAPTURE | FLAG_PROMOTION))) text += (text.empty() ? "" : " ") + MoveName(list.moves[i]);
+  ReleaseMoveList(list);
+  return text;
+}
+
+// The moves of a list text, sorted.
+static std::vector<std::string> SortedMoves(const std::string &text) {
+  std::vector<std::string> moves;
+  std::istringstream words(text);
+  for (std::string w; words >> w;) moves.push_back(w);
+  std::sort(moves.begin(), moves.end());
+  return moves;
+}
 
 struct ListCase {
   const char *what;
@@ -194,6 +221,58 @@ TEST(MoveGen, CaptureListHoldsCapturesAndPromotionsOrAllEvasions) {
     EXPECT_EQ(CaptureList(), c.moves) << c.what;
     EXPECT_EQ(generatorCalls, calls) << c.what << ": the capture generator is not counted";
     EXPECT_EQ(moveListsAllocated, 0) << c.what;
+  }
+}
+
+TEST(MoveGen, QuietListHoldsTheMovesThatNeitherCaptureNorPromote) {
+  // The moves of a null list are not fixed here, only the properties below.
+  static const ListCase cases[] = {
+      {"start position: every move is quiet", "startpos", "",
+       "b1c3 b1a3 g1h3 g1f3 a2a3 a2a4/1 b2b3 b2b4/1 c2c3 c2c4/1 d2d3 d2d4/1 e2e3 e2e4/1 f2f3 "
+       "f2f4/1 g2g3 g2g4/1 h2h3 h2h4/1"},
+      {"promotions by a push are no quiet moves", "7k/4P3/8/8/8/8/8/K7 w - - 0 1", "", "a1a2 a1b1 a1b2"},
+      {"nor promotions by a capture", "1r5k/P7/8/8/8/8/8/K7 w - - 0 1", "", "a1a2"},
+      {"en passant is no quiet move", "4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1", "d7d5",
+       "e1e2 e1f1 e1d1 e1f2 e1d2 e5e6"},
+      {"long castling while only b1 is attacked", "4k3/8/8/8/8/n7/8/R3K3 w Q - 0 1", "",
+       "a1a2 a1b1 a1c1 a1d1 e1e2 e1f1 e1d1 e1f2 e1d2 e1c1/4"},
+      {"a rook pinned on the file moves along it only", "4r2k/8/8/b7/8/8/3NR3/4K3 w - - 0 1", "",
+       "e2e3 e2e4 e2e5 e2e6 e2e7 e1f1 e1d1 e1f2"},
+      {"check by a knight: the king's steps", "4k3/8/8/8/8/R2n4/4P3/1B2K2R w K - 0 1", "",
+       "e1f1 e1d1 e1d2"},
+      {"check by a bishop: interpositions, then the king's steps", "4k3/1R6/8/8/1b6/P7/2P5/1N2K3 w - - 0 1",
+       "", "b1d2 c2c3 b1c3 e1e2 e1f1 e1d1 e1f2"},
+      {"double check: the king's steps", "4r2k/8/8/7B/8/5n2/8/R3K2R w KQ - 0 1", "", "e1f1 e1d1 e1f2"},
+      {"checkmate", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "", ""},
+      {"Kiwipete, both castlings and quiet checks", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+       "", nullptr},
+      {"Kiwipete, Black to move", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", "",
+       nullptr},
+      {"promotions both ways on b-file and g-file", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+       "", nullptr},
+      {"a promotion by capture and a pinned knight", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "",
+       nullptr},
+      {"en passant on f6", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "", nullptr},
+      {"rook endgame with pawns", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "", nullptr},
+      {"in check by a queen: the king steps away or takes it", "4k3/8/8/8/8/8/3q4/R3K2R w KQ - 0 1", "", "e1f1"},
+  };
+  InitBoardForTests();
+  for (const ListCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUpLine(c.fen, c.line);
+    uint32_t calls = generatorCalls;
+    std::string quiets = QuietList();
+    if (c.moves) {
+      EXPECT_EQ(quiets, c.moves);
+    }
+    EXPECT_EQ(generatorCalls, calls) << "the quiet generator is not counted";
+    // In check or not, the quiet part of the full list in its order; out of check, the captures
+    // and promotions make up the rest of it, every move once.
+    EXPECT_EQ(quiets, QuietPartOfFullList());
+    if (nrCheckers == 0) {
+      EXPECT_EQ(SortedMoves(quiets + " " + CaptureList()), SortedMoves(FullList()));
+    }
+    EXPECT_EQ(moveListsAllocated, 0);
   }
 }
 

@@ -154,49 +154,76 @@ TEST(StrongParts, AStoredMoveThatIsNotLegalHereIsRefused) {
   EXPECT_EQ(hit.move.from, 0);
 }
 
+// Every legal move comes once, the table move first. Once the search sets skipQuiets (before
+// the first move or after a few), the picker hands out what it had handed out, then only the
+// moves that capture, promote or give check, each once: no killer, counter-move, quiet move or
+// quiet evasion that gives no check comes after it, and each of those is counted as dropped.
 TEST(StrongParts, ThePickerHandsOutEveryLegalMoveOnce) {
   struct Case {
     const char *fen;
     const char *table;     // the table move, "" for none
     const char *killer;    // a killer, legal or not here
+    const char *counter;   // the counter-move, "" for none
   };
   static const Case cases[] = {
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e2a6", "a1b1"},
-      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "", "g1h1"},
-      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", "h2h3"},
-      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "d7c8", "e1g1"},
-      {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "", "e1d1"},  // in check
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e2a6", "a1b1", "e1g1"},
+      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "", "g1h1", ""},  // in check
+      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", "h2h3", ""},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "d7c8", "e1g1", "c4b3"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", "e8c8", "a8b8", "h8h4"},
+      {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "", "e1d1", ""},  // in check
+      {"4k3/8/8/8/8/8/3q4/R3K2R w KQ - 0 1", "e1f1", "", ""},  // in check, a quiet table move
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "", "a1a2", "h1h2"},  // two quiet checks
+      {"8/8/8/7k/8/8/2B5/K6r w - - 0 1", "", "", ""},            // in check, a blocking check
   };
+  static const int skipPoints[] = {-1, 0, 1, 2, 4, 8};  // moves handed out before skipQuiets
   InitEngineForTests();
   int16_t butterfly[64][64] = {};
   butterfly[12][28] = 500;
   HistoryView history = {butterfly, {nullptr, nullptr}};
-  for (const Case &c : cases) {
-    SetUpPosition(c.fen);
-    std::multiset<std::string> expected;
-    for (const Move &m : LegalMoves()) expected.insert(MoveCoordinates(m));
-    Move none = {0, 0, 0, 0, 0};
-    Move tableMove = *c.table ? FindMove(c.table, c.table + 2) : none;
-    Move killers[2] = {none, none};
-    Move stale = {SquareNamed(c.killer), SquareNamed(c.killer + 2), 0, 0, 0};
-    killers[0] = stale;
-    MovePicker picker;
-    if (IsInCheck())
-      InitEvasionPicker(picker, tableMove, history);
-    else
-      InitMainPicker(picker, tableMove, killers, none, history);
-    std::multiset<std::string> picked;
-    Move m;
-    bool first = true;
-    while (NextMove(picker, m)) {
-      if (first && tableMove.from) {
-        EXPECT_TRUE(IsSameMove(m, tableMove)) << c.fen;
+  Move none = {0, 0, 0, 0, 0};
+  for (const Case &c : cases)
+    for (int skipAfter : skipPoints) {
+      SCOPED_TRACE(std::string(c.fen) + ", skipQuiets after " + std::to_string(skipAfter) + " moves");
+      SetUpPosition(c.fen);
+      Move tableMove = *c.table ? FindMove(c.table, c.table + 2) : none;
+      Move killers[2] = {none, none};
+      if (*c.killer) killers[0] = Move{SquareNamed(c.killer), SquareNamed(c.killer + 2), 0, 0, 0};
+      Move counter = *c.counter ? FindMove(c.counter, c.counter + 2) : none;
+      MovePicker picker;
+      if (IsInCheck())
+        InitEvasionPicker(picker, tableMove, history);
+      else
+        InitMainPicker(picker, tableMove, killers, counter, history);
+      std::multiset<std::string> picked, before;
+      Move m;
+      int handedOut = 0, dropped = 0;
+      for (;;) {
+        if (handedOut == skipAfter) picker.skipQuiets = true;
+        bool more = NextMove(picker, m);
+        dropped += picker.nrSkipped;
+        picker.nrSkipped = 0;
+        if (!more) break;
+        if (handedOut == 0 && tableMove.from) {
+          EXPECT_TRUE(IsSameMove(m, tableMove));
+        }
+        if (handedOut < skipAfter) before.insert(MoveCoordinates(m));
+        handedOut++;
+        picked.insert(MoveCoordinates(m));
       }
-      first = false;
-      picked.insert(MoveCoordinates(m));
+      std::multiset<std::string> expected = before;
+      int droppable = 0;
+      for (const Move &legal : LegalMoves()) {
+        std::string text = MoveCoordinates(legal);
+        if (before.count(text)) continue;
+        if (skipAfter < 0 || !IsQuiet(legal) || GivesCheck(legal) || (IsSameMove(legal, tableMove) && skipAfter == 0))
+          expected.insert(text);
+        else
+          droppable++;
+      }
+      EXPECT_EQ(picked, expected);
+      EXPECT_EQ(dropped, droppable);
     }
-    EXPECT_EQ(picked, expected) << c.fen;
-  }
 }
 
 TEST(StrongParts, CapturesThatWinComeBeforeQuietMovesAndLosingOnesAfter) {

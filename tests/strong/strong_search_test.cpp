@@ -1,6 +1,6 @@
 // The strong search's behaviour: mates at the right distance, draws by repetition and by the
-// fifty-move rule inside the tree, no null move with pawns alone, mate scores kept through the
-// table across depths, and the reporter and stop test of its request.
+// fifty-move rule inside the tree, no null move nor late quiet pruning with pawns alone, mate
+// scores kept through the table across depths, and the reporter and stop test of its request.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,23 +89,27 @@ TEST(StrongSearch, TheFiftyMoveRuleDrawsInsideTheTree) {
   }
 }
 
-TEST(StrongSearch, NullMoveIsNeverTriedWithPawnsAlone) {
+// Null moves and the pruning of late quiet moves, which then ends the quiet stage of the node
+// at once, need pieces besides pawns (zugzwang).
+TEST(StrongSearch, NullMoveAndLateQuietPruningAreNeverTriedWithPawnsAlone) {
   struct Case {
     const char *what;
     const char *fen;
-    bool nullMoves;
+    bool pieces;
   };
   static const Case cases[] = {
       {"pawn ending", "8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", false},
       {"pawn ending, White to move", "8/8/1p2k3/1P1p4/3P1K2/8/8/8 w - - 0 1", false},
       {"middle game", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", true},
+      {"Kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", true},
   };
   InitEngineForTests();
   for (const Case &c : cases) {
     SetUpPosition(c.fen);
     ClearTestSearch();
     SearchToDepth(9);
-    EXPECT_EQ(TestWorker().nullMovesTried > 0, c.nullMoves) << c.what;
+    EXPECT_EQ(TestWorker().nullMovesTried > 0, c.pieces) << c.what;
+    EXPECT_EQ(TestWorker().quietCutoffs > 0, c.pieces) << c.what;
   }
 }
 

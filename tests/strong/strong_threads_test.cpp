@@ -1,7 +1,9 @@
 // The strong search on several threads: legal moves from a table of positions, the main
 // thread's iterations reported in order, a stop that ends every thread, the position of the
-// calling thread left as it was, and one thread searching exactly as the plain search does.
-// Several threads search differently from run to run, so no node count is compared here.
+// calling thread left as it was, one thread searching exactly as the plain search does, and two
+// searches at once on two threads each searching as it does alone.
+// Several threads over one table search differently from run to run, so the node counts of
+// such a search are never compared.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -232,6 +234,50 @@ TEST(StrongThreads, OneThreadSearchesExactlyAsThePlainSearch) {
     EXPECT_EQ(one.score, plain.score);
     EXPECT_TRUE(IsSameMove(one.best, plain.best));
     EXPECT_EQ(one.depth, plain.depth);
+  }
+}
+
+// Two searches at once, each on a thread of its own with its own table and worker, search exactly
+// as each does alone afterwards: neither reads what the other writes, not even when they are the
+// first searches of the process.
+TEST(StrongThreads, TwoSearchesAtOnceSearchAsEachAlone) {
+  InitEngineForTests();
+  struct Side {
+    std::unique_ptr<PositionRecord> root{new PositionRecord};
+    std::unique_ptr<SearchWorker> worker{new SearchWorker};
+    StrongTable table = {};
+    StrongResult result = {};
+  };
+  Side sides[2];
+  const char *const fens[2] = {threadPositions[1], threadPositions[4]};
+  for (int i = 0; i < 2; i++) {
+    SetUpPosition(fens[i]);
+    SavePosition(*sides[i].root);
+    ASSERT_TRUE(ResizeStrongTable(sides[i].table, 1));
+  }
+  auto search = [](Side *side) {
+    LoadPosition(*side->root);
+    ClearStrongTable(side->table);
+    ClearWorker(*side->worker);
+    StrongRequest request = {};
+    request.limits.depth = 8;
+    side->result = StrongSearch(request, side->table, *side->worker);
+  };
+  auto searchOnThread = [&search](Side *side) {
+    search(side);
+    FreeMoveBlocks();
+  };
+  std::thread first(searchOnThread, &sides[0]), second(searchOnThread, &sides[1]);
+  first.join();
+  second.join();
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(fens[i]);
+    StrongResult together = sides[i].result;
+    search(&sides[i]);
+    EXPECT_EQ(together.nodes, sides[i].result.nodes);
+    EXPECT_EQ(together.score, sides[i].result.score);
+    EXPECT_TRUE(IsSameMove(together.best, sides[i].result.best));
+    FreeStrongTable(sides[i].table);
   }
 }
 
