@@ -2,7 +2,8 @@
 // material (most valuable victim, least valuable attacker), the two killers and the counter-move,
 // the quiet moves by history, and the losing captures last. Quiet moves are generated only when
 // the stages before them did not cut the node off. In check every evasion is ranked at once; the
-// quiescence search takes the captures and queen promotions only.
+// quiescence search takes the captures and queen promotions, and at its first ply the quiet
+// moves that check after them.
 #pragma once
 
 // includes
@@ -28,6 +29,8 @@ enum PickStage : uint8_t {
   PICK_QUIESCENCE_TABLE_MOVE,
   PICK_MAKE_QUIESCENCE_CAPTURES,
   PICK_QUIESCENCE_CAPTURES,
+  PICK_MAKE_QUIET_CHECKS,
+  PICK_QUIET_CHECKS,
   PICK_DONE
 };
 
@@ -48,6 +51,7 @@ struct ScoredMove {
 struct MovePicker {
   uint8_t stage;
   bool skipQuiets;           // the search prunes the quiet moves that are left
+  bool quietChecks;          // the quiescence search ends with the quiet checks
   Move tableMove;            // legal here, or from 0
   Move killers[2];
   Move counterMove;
@@ -75,6 +79,6 @@ inline int QuietScore(const HistoryView &h, const Move &m) {
 void InitMainPicker(MovePicker &picker, const Move &tableMove, const Move killers[2], const Move &counterMove,
                     const HistoryView &history);
 void InitEvasionPicker(MovePicker &picker, const Move &tableMove, const HistoryView &history);
-void InitQuiescencePicker(MovePicker &picker, const Move &tableMove);
+void InitQuiescencePicker(MovePicker &picker, const Move &tableMove, bool quietChecks);
 bool NextMove(MovePicker &picker, Move &move);
 bool IsQuiet(const Move &move);

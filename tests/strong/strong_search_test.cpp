@@ -1,6 +1,7 @@
-// The strong search's behaviour: mates at the right distance, draws by repetition and by the
-// fifty-move rule inside the tree, no null move with pawns alone, mate scores kept through the
-// table across depths, and the reporter and stop test of its request.
+// The strong search's behaviour: mates at the right distance (quiet mates after a sacrifice
+// among them), draws by repetition and by the fifty-move rule inside the tree, no null move with
+// pawns alone, mate scores kept through the table across depths, and the reporter and stop test
+// of its request.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,11 +31,26 @@ const MateCase mateCases[] = {
     {"mated in one after the only king move", "k7/8/1K6/8/8/8/8/7R b - - 0 1", 5, -REPORTED_MATE - 1, ""},
 };
 
-}  // namespace
+// Mates whose first move neither checks nor captures, and whose mating move is a quiet check
+// after a sacrifice: the side that mates is far behind in material one move before it, so a
+// node that drops to the quiescence search there must still see the check. Each mate was
+// checked by the classic style's full-width search (at depth 7) and by hand.
+const MateCase quietMateCases[] = {
+    {"1.Ra6 bxa6 2.b7#", "kbK5/pp6/1P6/8/8/8/8/R7 w - -", 10, REPORTED_MATE + 2, "a1a6"},
+    {"1.Rh6 gxh6 2.g7#, the board turned left to right", "5Kbk/6pp/6P1/8/8/8/8/7R w - -", 10, REPORTED_MATE + 2,
+     "h1h6"},
+    {"1...Ra3 bxa3 2...b2#, the colours swapped", "r7/8/8/8/8/1p6/PP6/KBk5 b - -", 10, REPORTED_MATE + 2, "a8a3"},
+    {"1.Ra6 with two pawns more for Black, blocked", "kbK5/pp5p/1P5p/7p/7P/8/8/R7 w - -", 10, REPORTED_MATE + 2,
+     "a1a6"},
+    {"a king move, a rook check and a quiet rook mate: mate in three", "1k6/8/8/1K6/8/8/8/7R w - -", 10,
+     REPORTED_MATE + 3, ""},
+};
 
-TEST(StrongSearch, FindsMatesAtTheirDistance) {
+// Searches each case from an empty table to its depth and checks the score and the move.
+void ExpectMates(const MateCase *cases, int nrCases) {
   InitEngineForTests();
-  for (const MateCase &c : mateCases) {
+  for (int i = 0; i < nrCases; i++) {
+    const MateCase &c = cases[i];
     SetUpPosition(c.fen);
     ClearTestSearch();
     StrongResult r = SearchToDepth(c.depth);
@@ -43,6 +59,14 @@ TEST(StrongSearch, FindsMatesAtTheirDistance) {
       EXPECT_EQ(MoveCoordinates(r.best), c.move) << c.what;
     }
   }
+}
+
+}  // namespace
+
+TEST(StrongSearch, FindsMatesAtTheirDistance) { ExpectMates(mateCases, sizeof mateCases / sizeof mateCases[0]); }
+
+TEST(StrongSearch, FindsQuietMatesAfterASacrificeAtDepthTen) {
+  ExpectMates(quietMateCases, sizeof quietMateCases / sizeof quietMateCases[0]);
 }
 
 TEST(StrongSearch, MateScoresStayRightAcrossDepthsThroughTheTable) {
