@@ -2,4 +2,4 @@
 #pragma once
 
 // operations
-bool IsDrawn();
+bool IsDrawn(int rootPly);

@@ -165,7 +165,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
   uint32_t n0 = nodeCount;
   int16_t alphaOrig = alpha;
   // Step 2. Draws, and lines at the bound.
-  if (IsDrawn()) {
+  if (IsDrawn(searchRootPly)) {
     leafNodes++;
     nodeCount = n0 + 1;
     NodeBudgetTest();

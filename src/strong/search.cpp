@@ -251,7 +251,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   bool inCheck = IsInCheck();
   // Step 2. Draws, the ply bound and mate-distance pruning.
   if (!rootNode) {
-    if (IsDrawn()) return 0;  // the fifty-move rule, or a repetition since the last irreversible move
+    if (IsDrawn(w.rootPly)) return 0;  // the fifty-move rule, a repetition in the tree or a third one
     if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
     // Mate-distance pruning: no line from here beats a mate already found nearer the root.
     if (alpha < -MATE_VALUE + ply) alpha = -MATE_VALUE + ply;

@@ -81,14 +81,29 @@ TEST(StrongSearch, MateScoresStayRightAcrossDepthsThroughTheTable) {
 
 TEST(StrongSearch, ARepetitionInsideTheTreeIsADraw) {
   InitEngineForTests();
-  // White is a queen down; going back with the knight repeats the position after its first move.
-  SetUpLine("4k3/8/8/8/8/8/q7/4K1N1 w - - 0 1", "g1f3 a2a3 f3g1 a3a2");
+  // White, a queen and two rooks down, checks for ever: Qh5+ Kg8 Qe8+ Kh7 Qh5+.
+  SetUpPosition("8/6pk/8/8/1r6/r7/q3Q1PP/7K w - - 0 1");
+  ClearTestSearch();
+  StrongResult r = SearchToDepth(8);
+  EXPECT_EQ(r.score, 0);
+  EXPECT_EQ(MoveCoordinates(r.best), "e2h5");
+}
+
+TEST(StrongSearch, APositionOfTheGameIsDrawnAtItsThirdOccurrence) {
+  // White is a queen down; going back with the knight would repeat the position after its first
+  // move. Once before the root that is only its second occurrence, twice before it the third.
+  const char *fen = "4k3/8/8/8/8/8/q7/4K1N1 w - - 0 1";
+  InitEngineForTests();
+  SetUpLine(fen, "g1f3 a2a3 f3g1 a3a2");
+  ClearTestSearch();
+  EXPECT_LT(SearchToDepth(6).score, -300);
+  SetUpLine(fen, "g1f3 a2a3 f3g1 a3a2 g1f3 a2a3 f3g1 a3a2");
   ClearTestSearch();
   StrongResult r = SearchToDepth(6);
   EXPECT_EQ(r.score, 0);
   EXPECT_EQ(MoveCoordinates(r.best), "g1f3");
   // Without the history the same position is lost.
-  SetUpPosition("4k3/8/8/8/8/8/q7/4K1N1 w - - 0 1");
+  SetUpPosition(fen);
   ClearTestSearch();
   EXPECT_LT(SearchToDepth(6).score, -300);
 }
