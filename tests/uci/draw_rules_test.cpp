@@ -1,5 +1,5 @@
 // The draw rules as a GUI sees them, in both styles over UCI: repetitions of positions that
-// stood before the root.
+// stood before the root, and the fifty-move count that starts from the FEN's clock.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -34,6 +34,10 @@ const DrawCase drawCases[] = {
     {"a position that stood twice before the root is drawn at its third time", "",
      "position fen 6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1 moves d1d2 g8h8 d2d1 h8g8 d1d2 g8h8 d2d1", 8, 5,
      " score cp 0 ", "h8g8"},
+    {"at a FEN clock of 99 every move reaches the hundredth ply", "",
+     "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99 120", 10, 6, " score cp 0 ", nullptr},
+    {"at a FEN clock of 97 the hundredth ply comes after three", "",
+     "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 97 120", 10, 6, " score cp 0 ", nullptr},
 };
 
 // Runs "uci", the style, `before` and the position with its search, each search to its end,
