@@ -1,5 +1,6 @@
 // The draw rules as a GUI sees them, in both styles over UCI: repetitions of positions that
-// stood before the root, and the fifty-move count that starts from the FEN's clock.
+// stood before the root, the fifty-move count that starts from the FEN's clock, and a mate on
+// the move that reaches the hundredth ply.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -38,6 +39,8 @@ const DrawCase drawCases[] = {
      "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99 120", 10, 6, " score cp 0 ", nullptr},
     {"at a FEN clock of 97 the hundredth ply comes after three", "",
      "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 97 120", 10, 6, " score cp 0 ", nullptr},
+    {"a mate on the move that reaches the hundredth ply wins", "",
+     "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80", 6, 4, " score mate 1 ", "a1a8"},
 };
 
 // Runs "uci", the style, `before` and the position with its search, each search to its end,
@@ -63,7 +66,7 @@ std::string SearchSession(const std::string &style, const DrawCase &c, int depth
 
 }  // namespace
 
-TEST(DrawRules, EachStyleScoresTheRulesOfAGameThatDidNotStartAtTheRoot) {
+TEST(DrawRulesOverUci, BothStylesScoreTheGameBeforeTheRootByTheRules) {
   for (const DrawCase &c : drawCases)
     for (const char *style : {"strong", "classic"}) {
       int depth = style[0] == 's' ? c.strongDepth : c.classicDepth;
