@@ -167,13 +167,15 @@ static inline void UpdatePv(SearchWorker &w, int ply, const Move &m) {
 // The quiescence search: the static evaluation stands pat unless in check, then captures
 // that can change the score, best first, and with quietChecks (its first ply) the quiet moves
 // that check; in check every evasion. A first ply takes no table entry of a deeper one, which
-// never looked at the quiet checks.
+// never looked at the quiet checks, and no node near the fifty-move draw takes one at all.
 static int Quiesce(SearchWorker &w, int alpha, int beta, int ply, bool quietChecks) {
-  // Step 1. Stop, ply bound and the table.
+  // Step 1. Stop, draws (the horizon of the node search comes here first), ply bound and the
+  // table.
   Poll(w);
   if (w.stopped) return 0;
   w.stack[ply].pvLength = 0;
   if (ply > w.selDepth) w.selDepth = ply;
+  if (ply > 0 && IsDrawn(w.rootPly)) return 0;
   bool inCheck = IsInCheck();
   if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
   bool pvNode = beta - alpha > 1;
@@ -181,7 +183,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply, bool quietChec
   int tableDepth = quietChecks ? 0 : -1;  // the first ply's entries say more than the deeper ones'
   uint64_t key = PositionKey();
   TableHit hit = ProbeStrongTable(*w.table, key, ply);
-  if (hit.found && !pvNode && hit.depth >= tableDepth &&
+  if (hit.found && !pvNode && hit.depth >= tableDepth && FiftyMoveCount() < FIFTY_MOVE_NEAR &&
       (hit.bound == TT_BOUND_EXACT || (hit.bound == TT_BOUND_LOWER && hit.score >= beta) ||
        (hit.bound == TT_BOUND_UPPER && hit.score <= alpha)))
     return hit.score;
@@ -258,12 +260,14 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     if (beta > MATE_VALUE - ply - 1) beta = MATE_VALUE - ply - 1;
     if (alpha >= beta) return alpha;
   }
-  // Step 3. The table: a deep enough entry ends a node off the principal line.
+  // Step 3. The table: a deep enough entry ends a node off the principal line, unless the
+  // fifty-move draw is near: the entry's score may come from a count far from the limit.
   uint64_t key = PositionKey();
   TableHit hit = ProbeStrongTable(*w.table, key, ply);
   Move tableMove = rootNode && w.rootPvLength ? w.rootPv[0] : hit.move;
   bool excluding = s.excluded.from != 0;  // a singular-extension test of the table move
-  if (!pvNode && !excluding && hit.found && hit.depth >= depth &&
+  bool nearFiftyMoveDraw = FiftyMoveCount() >= FIFTY_MOVE_NEAR;
+  if (!pvNode && !excluding && !nearFiftyMoveDraw && hit.found && hit.depth >= depth &&
       (hit.bound == TT_BOUND_EXACT || (hit.bound == TT_BOUND_LOWER && hit.score >= beta) ||
        (hit.bound == TT_BOUND_UPPER && hit.score <= alpha)))
     return hit.score;
@@ -281,8 +285,9 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   }
   bool pieces = HasPiecesBesidesPawns(sideToMove);
   // The pruning before the moves claims scores against a bound; a bound that is a mate score
-  // is left to the moves themselves.
-  if (!pvNode && !inCheck && !excluding && beta > -MATE_SCORE_BOUND && beta < MATE_SCORE_BOUND) {
+  // is left to the moves themselves, and so is a node near the fifty-move draw, which the
+  // evaluation does not see coming.
+  if (!pvNode && !inCheck && !excluding && !nearFiftyMoveDraw && beta > -MATE_SCORE_BOUND && beta < MATE_SCORE_BOUND) {
     // Step 5. Razoring: far below alpha near the horizon, only captures and checks can help.
     // Never with pawns alone, where a quiet pawn move may be all there is.
     if (depth <= RAZOR_DEPTH && pieces && eval + RAZOR_BASE + RAZOR_PER_DEPTH * depth < alpha) {
@@ -345,8 +350,9 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     bool check = GivesCheck(m);
     int historyScore = quiet ? QuietScore(historyView, m) : 0;
     int reduction = reductions[depth < 63 ? depth : 63][nrMoves < 63 ? nrMoves : 63];
-    // Step 10. Pruning of late and hopeless moves, once a move has kept the node from a mate.
-    if (!rootNode && pieces && best > -MATE_SCORE_BOUND) {
+    // Step 10. Pruning of late and hopeless moves, once a move has kept the node from a mate
+    // (never near the fifty-move draw).
+    if (!rootNode && pieces && !nearFiftyMoveDraw && best > -MATE_SCORE_BOUND) {
       int lmrDepth = depth - 1 - reduction;
       if (lmrDepth < 0) lmrDepth = 0;
       if (quiet && !check) {

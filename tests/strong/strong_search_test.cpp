@@ -1,7 +1,7 @@
 // The strong search's behaviour: mates at the right distance (quiet mates after a sacrifice
-// among them), draws by repetition and by the fifty-move rule inside the tree, no null move with
-// pawns alone, mate scores kept through the table across depths, and the reporter and stop test
-// of its request.
+// among them), draws by repetition and by the fifty-move rule inside the tree (no table entry
+// cuts a node near that limit), no null move with pawns alone, mate scores kept through the
+// table across depths, and the reporter and stop test of its request.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,6 +126,28 @@ TEST(StrongSearch, TheFiftyMoveRuleDrawsInsideTheTree) {
       EXPECT_GT(r.score, 500) << c.quietPlies;
     }
   }
+}
+
+TEST(StrongSearch, NearTheFiftyMoveLimitTheTableCutsNothingOff) {
+  // Black, at a clock of 96, draws with any king move: the hundredth ply comes four plies on,
+  // and White has no mate in two. Entries that call every position after a king move a win
+  // for White, as a search at a low count could have stored them, must not cut those nodes off
+  // (Kxd4 would follow, lost against the queen).
+  InitEngineForTests();
+  SetUpPosition("8/7Q/8/4k3/3N4/8/8/K7 b - - 96 120");
+  ClearTestSearch();
+  MoveList list;
+  GenerateMoves(list);
+  for (int i = 0; i < list.count; i++) {
+    if (list.moves[i].captured) continue;
+    MakeMove(list.moves[i]);
+    StoreStrongTable(TestTable(), PositionKey(), 30, 5000, 5000, TT_BOUND_LOWER, list.moves[i], 0);
+    UnmakeMove();
+  }
+  ReleaseMoveList(list);
+  StrongResult r = SearchToDepth(6);
+  EXPECT_EQ(r.score, 0);
+  EXPECT_NE(MoveCoordinates(r.best), "e5d4");
 }
 
 TEST(StrongSearch, NullMoveIsNeverTriedWithPawnsAlone) {

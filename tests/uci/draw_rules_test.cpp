@@ -1,6 +1,6 @@
 // The draw rules as a GUI sees them, in both styles over UCI: repetitions of positions that
-// stood before the root, the fifty-move count that starts from the FEN's clock, and a mate on
-// the move that reaches the hundredth ply.
+// stood before the root, the fifty-move count that starts from the FEN's clock, a mate on the
+// move that reaches the hundredth ply, and table entries stored far from that limit.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -13,9 +13,9 @@ namespace {
 
 const int waitMs = 120000;  // milliseconds for each search to end
 
-// A position searched to a depth in each style (0: not in that style), after the searches of
-// `before` (lines of "position" and "go"; each runs to its end first), with the regular
-// expression the last score line must match and the move it must play (null for any).
+// A position searched to a depth in each style (0: not in that style), after a search of the
+// position line `before` to the same depth ("" for none), with the regular expression the last
+// score line must match and the move it must play (null for any).
 struct DrawCase {
   const char *what;
   const char *before;
@@ -41,15 +41,25 @@ const DrawCase drawCases[] = {
      "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 97 120", 10, 6, " score cp 0 ", nullptr},
     {"a mate on the move that reaches the hundredth ply wins", "",
      "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80", 6, 4, " score mate 1 ", "a1a8"},
+    // Kxd4 takes the knight and starts the count afresh, lost against the queen; any king move
+    // draws at the hundredth ply, four plies on, since no mate in two is there.
+    {"at a FEN clock of 96 Black saves the game with a quiet king move", "",
+     "position fen 8/7Q/8/4k3/3N4/8/8/K7 b - - 96 120", 12, 6, " score cp 0 ", nullptr},
+    {"a search of four plies sees the hundredth ply at its horizon", "",
+     "position fen 8/7Q/8/4k3/3N4/8/8/K7 b - - 96 120", 4, 4, " score cp 0 ", nullptr},
+    {"the table of a search at a clock of 0 holds no cut-off for a clock of 96",
+     "position fen 8/7Q/8/4k3/3N4/8/8/K7 b - - 0 1", "position fen 8/7Q/8/4k3/3N4/8/8/K7 b - - 96 120", 12, 6,
+     " score cp 0 ", nullptr},
 };
 
-// Runs "uci", the style, `before` and the position with its search, each search to its end,
+// Runs "uci", the style, the search of `before` and the one of the position, each to its end,
 // then "quit"; returns the engine's output.
 std::string SearchSession(const std::string &style, const DrawCase &c, int depth) {
   InteractiveEngine engine;
   if (!StartInteractiveEngine(engine)) return "";
-  std::string lines = std::string("uci\nsetoption name Style value ") + style + "\n" + c.before + c.position +
-                      "\ngo depth " + std::to_string(depth) + "\n";
+  std::string go = "\ngo depth " + std::to_string(depth) + "\n";
+  std::string lines = "uci\nsetoption name Style value " + style + "\n" + (*c.before ? c.before + go : "") +
+                      c.position + go;
   size_t from = 0;
   for (size_t at = 0, next; (next = lines.find('\n', at)) != std::string::npos; at = next + 1) {
     std::string line = lines.substr(at, next + 1 - at);
