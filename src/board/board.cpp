@@ -24,7 +24,7 @@ thread_local constinit Square lastMoveTo;
 thread_local constinit uint8_t castlingRights[MAX_GAME_PLY];
 thread_local constinit uint16_t enPassantSquare[MAX_GAME_PLY];
 thread_local constinit HashKey hashKeyHistory[MAX_GAME_PLY];
-thread_local constinit uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+thread_local constinit int16_t lastIrreversiblePly[MAX_GAME_PLY];
 thread_local constinit Move movesPlayed[MAX_GAME_PLY];
 thread_local constinit char moveTexts[MAX_GAME_PLY][8];
 

@@ -126,7 +126,7 @@ struct PositionRecord {
   uint8_t castlingRights[MAX_GAME_PLY];
   uint16_t enPassantSquare[MAX_GAME_PLY];
   HashKey hashKeyHistory[MAX_GAME_PLY];
-  uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+  int16_t lastIrreversiblePly[MAX_GAME_PLY];
   Move movesPlayed[MAX_GAME_PLY];
 };
 
@@ -148,7 +148,7 @@ extern thread_local constinit Square lastMoveTo;                     // destinat
 extern thread_local constinit uint8_t castlingRights[MAX_GAME_PLY];
 extern thread_local constinit uint16_t enPassantSquare[MAX_GAME_PLY];
 extern thread_local constinit HashKey hashKeyHistory[MAX_GAME_PLY];
-extern thread_local constinit uint16_t lastIrreversiblePly[MAX_GAME_PLY];
+extern thread_local constinit int16_t lastIrreversiblePly[MAX_GAME_PLY];   // below 0: the FEN's clock
 extern thread_local constinit Move movesPlayed[MAX_GAME_PLY];
 extern thread_local constinit char moveTexts[MAX_GAME_PLY][8];
 

@@ -3,9 +3,11 @@
 // reason to the caller, who tells the user in its own protocol's words.
 #include "board/fen.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "board/board.h"
+#include "board/draw_rules.h"
 
 static bool ReadFen(const char *fen);
 
@@ -177,8 +179,10 @@ static bool IsCounter(const char *fen, int start, int end) {
 }
 
 // Replaces the position with the one read: reset, pieces into the lists in the order the start
-// position uses (pieces, then pawns), rights, en-passant square and side to move with their keys.
-static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Square ep) {
+// position uses (pieces, then pawns), rights, en-passant square and side to move with their keys,
+// and the last irreversible move `clock` plies before the first (a clock beyond the fifty-move
+// limit counts as the limit).
+static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Square ep, int clock) {
   ResetBoard();
   static const int typeOrder[6] = {KNIGHT, BISHOP, ROOK, QUEEN, KING, PAWN};
   for (int colour = WHITE; colour >= BLACK; colour--)
@@ -192,12 +196,14 @@ static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Squ
   if (ep != NO_EN_PASSANT) XorKey(hashKeyHistory[0], enPassantHashTable[FileOf(ep)]);
   sideToMove = (uint8_t)side;
   if (side == BLACK) XorKey(hashKeyHistory[0], movedHash);
+  lastIrreversiblePly[0] = (int16_t)-(clock < FIFTY_MOVE_PLIES ? clock : FIFTY_MOVE_PLIES);
 }
 
 // Sets up the position of a FEN text: piece placement, side to move, castling rights and
-// en-passant square, and optionally the two move counters (checked, not used). A malformed or
-// impossible text is refused, the current position stays as it was, and the reason (a static
-// text) goes to *reason when reason is not null.
+// en-passant square, and optionally the two move counters (the half-move clock starts the
+// fifty-move count; the move number is checked, not used). A malformed or impossible text is
+// refused, the current position stays as it was, and the reason (a static text) goes to *reason
+// when reason is not null.
 bool SetupFen(const char *fen, const char **reason) {
   refusal = nullptr;
   bool ok = ReadFen(fen);
@@ -230,6 +236,7 @@ static bool ReadFen(const char *fen) {
   p = fen + start[3];
   if (!ReadEnPassantSquare(p, cells, side, &ep, fen)) return false;
   if (p != fen + end[3]) return Refuse("en-passant square", fen);
-  InstallPosition(cells, side, rights, ep);
+  int clock = nrFields > 4 ? atoi(fen + start[4]) : 0;  // six digits at most, checked above
+  InstallPosition(cells, side, rights, ep, clock);
   return true;
 }

@@ -150,7 +150,7 @@ void MakeMove(const Move &m) {
   int n = p + 1;
   gamePly = (uint16_t)n;
   HashKey k = hashKeyHistory[p];
-  lastIrreversiblePly[n] = ((x & PAWN) || m.captured) ? (uint16_t)n : lastIrreversiblePly[p];
+  lastIrreversiblePly[n] = ((x & PAWN) || m.captured) ? (int16_t)n : lastIrreversiblePly[p];
 
   // Step 3. The mover leaves its square.
   pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.to) - T(x, m.from));
@@ -270,7 +270,7 @@ void MakeNullMove() {
   XorKey(k, movedHash);
   castlingRights[n] = castlingRights[p];
   enPassantSquare[n] = NO_EN_PASSANT;
-  lastIrreversiblePly[n] = (uint16_t)n;
+  lastIrreversiblePly[n] = (int16_t)n;
   hashKeyHistory[n] = k;
   gamePly = (uint16_t)n;
   sideToMove ^= 1;

@@ -134,10 +134,11 @@ static inline ProbeResult ProbeNode() {
 }
 
 // The table cut-off: a stored bound deep enough narrows the window, and a result that settles
-// it ends the node. True with the node's score in *score and the stored move as its line.
+// it ends the node; never near the fifty-move draw, which the stored score did not count with.
+// True with the node's score in *score and the stored move as its line.
 static inline bool TableCutoff(const ProbeResult &tt, int8_t depth, int16_t &alpha, int16_t &beta, uint32_t n0,
                                PathMove **path, int16_t *score) {
-  if (!ttValue || tt.draft < depth) return false;
+  if (!ttValue || tt.draft < depth || FiftyMoveCount() >= FIFTY_MOVE_NEAR) return false;
   if (keepMethod == KEEP_BIGALL) {
     creditedNodes += tt.size;
     nodeCount = n0 + tt.size;
@@ -165,7 +166,7 @@ int16_t AlphaBeta(int8_t depth, int16_t alpha, int16_t beta, PathMove **path) {
   uint32_t n0 = nodeCount;
   int16_t alphaOrig = alpha;
   // Step 2. Draws, and lines at the bound.
-  if (IsDrawn()) {
+  if (IsDrawn(searchRootPly)) {
     leafNodes++;
     nodeCount = n0 + 1;
     NodeBudgetTest();

@@ -25,6 +25,7 @@ static int32_t CaptureScore(const Move &m) {
 static void Reset(MovePicker &p, const Move &tableMove, uint8_t stage) {
   p.stage = stage;
   p.skipQuiets = false;
+  p.quietChecks = false;
   p.tableMove = tableMove;
   p.killers[0] = p.killers[1] = p.counterMove = NONE;
   p.history = HistoryView{nullptr, {nullptr, nullptr}};
@@ -47,15 +48,18 @@ void InitEvasionPicker(MovePicker &p, const Move &tableMove, const HistoryView &
   p.history = history;
 }
 
-// The quiescence search tries the table move only when it is a capture or a queen promotion.
-void InitQuiescencePicker(MovePicker &p, const Move &tableMove) {
+// The quiescence search tries the table move only when it is a capture or a queen promotion;
+// with quietChecks the quiet moves that check follow the captures.
+void InitQuiescencePicker(MovePicker &p, const Move &tableMove, bool quietChecks) {
   bool tactical = tableMove.from && (tableMove.captured || (tableMove.promotion & QUEEN));
   Reset(p, tactical ? tableMove : NONE, PICK_QUIESCENCE_TABLE_MOVE);
+  p.quietChecks = quietChecks;
 }
 
 // Copies the generated list into the picker, with the ranks `kind` gives: 0 captures (queen
 // promotions included), 1 quiet moves (the killers and the counter-move dropped: they had their
-// stages), 2 evasions. The table move is dropped from every list.
+// stages), 2 evasions, 3 quiet checks (in the generator's order). The table move is dropped from
+// every list.
 static void Fill(MovePicker &p, MoveList &list, int kind) {
   p.count = p.next = 0;
   for (int i = 0; i < list.count; i++) {
@@ -67,8 +71,11 @@ static void Fill(MovePicker &p, MoveList &list, int kind) {
     } else if (kind == 1) {
       if (IsSameMove(m, p.killers[0]) || IsSameMove(m, p.killers[1]) || IsSameMove(m, p.counterMove)) continue;
       score = QuietScore(p.history, m);
-    } else {
+    } else if (kind == 2) {
       score = IsQuiet(m) ? QuietScore(p.history, m) : EVASION_CAPTURE_SCORE + CaptureScore(m);
+    } else {
+      if (!IsQuiet(m) || !GivesCheck(m)) continue;
+      score = 0;
     }
     p.moves[p.count++] = ScoredMove{m, score};
   }
@@ -170,21 +177,23 @@ bool NextMove(MovePicker &p, Move &move) {
         }
         p.stage = PICK_DONE;
         break;
-      case PICK_MAKE_EVASIONS: {
+      case PICK_MAKE_EVASIONS:
+      case PICK_MAKE_QUIET_CHECKS: {
         MoveList list;
         GenerateMoves(list);
-        Fill(p, list, 2);
+        Fill(p, list, p.stage == PICK_MAKE_EVASIONS ? 2 : 3);
         p.stage++;
         break;
       }
       case PICK_EVASIONS:
       case PICK_QUIESCENCE_CAPTURES:
+      case PICK_QUIET_CHECKS:
         if (TakeBest(p, move)) {
           if (p.stage == PICK_QUIESCENCE_CAPTURES && move.promotion && !(move.promotion & QUEEN)) break;
           if (IsDropped(p, move)) break;
           return true;
         }
-        p.stage = PICK_DONE;
+        p.stage = p.stage == PICK_QUIESCENCE_CAPTURES && p.quietChecks ? PICK_MAKE_QUIET_CHECKS : PICK_DONE;
         break;
       default:
         return false;

@@ -3,7 +3,8 @@
 // the quiet moves by history, and the losing captures last. Quiet moves are generated only when
 // the stages before them did not cut the node off. Once the search's pruning says skipQuiets,
 // the quiet moves that give no check are dropped without being handed out. In check every
-// evasion is ranked at once; the quiescence search takes the captures and queen promotions only.
+// evasion is ranked at once; the quiescence search takes the captures and queen promotions, and
+// at its first ply the quiet moves that check after them.
 #pragma once
 
 // includes
@@ -29,6 +30,8 @@ enum PickStage : uint8_t {
   PICK_QUIESCENCE_TABLE_MOVE,
   PICK_MAKE_QUIESCENCE_CAPTURES,
   PICK_QUIESCENCE_CAPTURES,
+  PICK_MAKE_QUIET_CHECKS,
+  PICK_QUIET_CHECKS,
   PICK_DONE
 };
 
@@ -51,6 +54,7 @@ struct MovePicker {
   bool skipQuiets;           // the search prunes the quiet moves left that give no check: from
                              // now on none of them comes (killers, counter-move, evasions too)
   int nrSkipped;             // such moves dropped since the search last took the count
+  bool quietChecks;          // the quiescence search ends with the quiet checks
   Move tableMove;            // legal here, or from 0
   Move killers[2];
   Move counterMove;
@@ -78,6 +82,6 @@ inline int QuietScore(const HistoryView &h, const Move &m) {
 void InitMainPicker(MovePicker &picker, const Move &tableMove, const Move killers[2], const Move &counterMove,
                     const HistoryView &history);
 void InitEvasionPicker(MovePicker &picker, const Move &tableMove, const HistoryView &history);
-void InitQuiescencePicker(MovePicker &picker, const Move &tableMove);
+void InitQuiescencePicker(MovePicker &picker, const Move &tableMove, bool quietChecks);
 bool NextMove(MovePicker &picker, Move &move);
 bool IsQuiet(const Move &move);

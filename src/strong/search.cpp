@@ -17,8 +17,9 @@
 #include "strong/threads.h"
 
 // The margins and limits of the pruning rules, each next to the rule's name.
-constexpr int RAZOR_DEPTH = 3;                    // razoring: hopeless nodes drop to quiescence
-constexpr int RAZOR_MARGIN = 220;                 //   per ply of depth
+constexpr int RAZOR_DEPTH = 2;                    // razoring: hopeless nodes drop to quiescence
+constexpr int RAZOR_BASE = 300;                   //   the margin below alpha at depth 0
+constexpr int RAZOR_PER_DEPTH = 200;              //   and per ply of depth
 constexpr int REVERSE_FUTILITY_DEPTH = 8;         // reverse futility: far above beta, stand pat
 constexpr int REVERSE_FUTILITY_MARGIN = 80;       //   per ply of depth
 constexpr int NULL_MOVE_DEPTH = 3;                // null move: pass and still fail high
@@ -52,7 +53,7 @@ static const Move NONE = {0, 0, 0, 0, 0};
 
 // The node search and the quiescence search call each other: a loop by design.
 static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool cutNode);
-static int Quiesce(SearchWorker &w, int alpha, int beta, int ply);
+static int Quiesce(SearchWorker &w, int alpha, int beta, int ply, bool quietChecks);
 
 // Fills the reduction table that every search reads: about 0.8 + ln(depth) ln(moves) / 2.3
 // plies. The start-up runs it, before any search, so that no thread ever writes it.
@@ -172,20 +173,27 @@ static inline void UpdatePv(SearchWorker &w, int ply, const Move &m) {
 }
 
 // The quiescence search: the static evaluation stands pat unless in check, then captures
-// that can change the score, best first; in check every evasion.
-static int Quiesce(SearchWorker &w, int alpha, int beta, int ply) {
-  // Step 1. Stop, ply bound and the table.
+// that can change the score, best first, and with quietChecks (its first ply) the quiet moves
+// that check; in check every evasion. A first ply takes no table entry of a deeper one, which
+// never looked at the quiet checks, and no node near the fifty-move draw takes one at all.
+static int Quiesce(SearchWorker &w, int alpha, int beta, int ply, bool quietChecks) {
+  // Step 1. Stop, draws (the horizon of the node search comes here first), ply bound and the
+  // table.
   Poll(w);
   if (w.stopped) return 0;
   w.stack[ply].pvLength = 0;
   if (ply > w.selDepth) w.selDepth = ply;
+  if (ply > 0 && IsDrawn(w.rootPly)) return 0;
   bool inCheck = IsInCheck();
   if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
   bool pvNode = beta - alpha > 1;
+  quietChecks = quietChecks && !inCheck;
+  int tableDepth = quietChecks ? 0 : -1;  // the first ply's entries say more than the deeper ones'
   uint64_t key = PositionKey();
   TableHit hit = ProbeStrongTable(*w.table, key, ply);
-  if (hit.found && !pvNode && (hit.bound == TT_BOUND_EXACT || (hit.bound == TT_BOUND_LOWER && hit.score >= beta) ||
-                               (hit.bound == TT_BOUND_UPPER && hit.score <= alpha)))
+  if (hit.found && !pvNode && hit.depth >= tableDepth && FiftyMoveCount() < FIFTY_MOVE_NEAR &&
+      (hit.bound == TT_BOUND_EXACT || (hit.bound == TT_BOUND_LOWER && hit.score >= beta) ||
+       (hit.bound == TT_BOUND_UPPER && hit.score <= alpha)))
     return hit.score;
   // Step 2. Stand pat.
   int standPat = -SCORE_INFINITE, eval = SCORE_NONE;
@@ -193,7 +201,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply) {
     eval = hit.found && hit.eval != SCORE_NONE ? hit.eval : StrongEvaluate(w.pawnTable);
     standPat = eval;
     if (standPat >= beta) {
-      if (!hit.found) StoreStrongTable(*w.table, key, -1, standPat, eval, TT_BOUND_LOWER, NONE, ply);
+      if (!hit.found) StoreStrongTable(*w.table, key, tableDepth, standPat, eval, TT_BOUND_LOWER, NONE, ply);
       return standPat;
     }
     if (standPat > alpha) alpha = standPat;
@@ -205,18 +213,19 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply) {
   if (inCheck)
     InitEvasionPicker(picker, hit.move, HistoryAt(w, ply));
   else
-    InitQuiescencePicker(picker, hit.move);
+    InitQuiescencePicker(picker, hit.move, quietChecks);
   Move m;
   while (NextMove(picker, m)) {
     nrMoves++;
     if (!inCheck) {
-      // Delta pruning: even winning the victim leaves the score below alpha.
-      if (!m.promotion && standPat + SEE_VALUE[TypeOf(m.captured)] + DELTA_MARGIN <= alpha) continue;
-      // Exchange pruning: the capture loses material.
+      // Delta pruning: even winning the victim leaves the score below alpha (a quiet check may
+      // still mate).
+      if (m.captured && !m.promotion && standPat + SEE_VALUE[TypeOf(m.captured)] + DELTA_MARGIN <= alpha) continue;
+      // Exchange pruning: the capture or the checking piece loses material.
       if (StaticExchange(m) < 0) continue;
     }
     MakeTreeMove(w, ply, m);
-    int v = -Quiesce(w, -beta, -alpha, ply + 1);
+    int v = -Quiesce(w, -beta, -alpha, ply + 1, false);
     UnmakeMove();
     if (w.stopped) return 0;
     if (v > best) {
@@ -232,7 +241,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply) {
   // Step 4. Mate, and the table.
   if (inCheck && nrMoves == 0) return -MATE_VALUE + ply;
   uint8_t bound = best >= beta ? TT_BOUND_LOWER : best > alphaAtStart ? TT_BOUND_EXACT : TT_BOUND_UPPER;
-  StoreStrongTable(*w.table, key, -1, best, eval, bound, bestMove, ply);
+  StoreStrongTable(*w.table, key, tableDepth, best, eval, bound, bestMove, ply);
   return best;
 }
 
@@ -242,7 +251,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   bool rootNode = ply == 0;
   bool pvNode = beta - alpha > 1;
   // Step 1. The horizon: the quiescence search takes over.
-  if (depth <= 0) return Quiesce(w, alpha, beta, ply);
+  if (depth <= 0) return Quiesce(w, alpha, beta, ply, true);
   Poll(w);
   if (w.stopped) return 0;
   PlyState &s = w.stack[ply];
@@ -252,19 +261,21 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   bool inCheck = IsInCheck();
   // Step 2. Draws, the ply bound and mate-distance pruning.
   if (!rootNode) {
-    if (IsDrawn()) return 0;  // the fifty-move rule, or a repetition since the last irreversible move
+    if (IsDrawn(w.rootPly)) return 0;  // the fifty-move rule, a repetition in the tree or a third one
     if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
     // Mate-distance pruning: no line from here beats a mate already found nearer the root.
     if (alpha < -MATE_VALUE + ply) alpha = -MATE_VALUE + ply;
     if (beta > MATE_VALUE - ply - 1) beta = MATE_VALUE - ply - 1;
     if (alpha >= beta) return alpha;
   }
-  // Step 3. The table: a deep enough entry ends a node off the principal line.
+  // Step 3. The table: a deep enough entry ends a node off the principal line, unless the
+  // fifty-move draw is near: the entry's score may come from a count far from the limit.
   uint64_t key = PositionKey();
   TableHit hit = ProbeStrongTable(*w.table, key, ply);
   Move tableMove = rootNode && w.rootPvLength ? w.rootPv[0] : hit.move;
   bool excluding = s.excluded.from != 0;  // a singular-extension test of the table move
-  if (!pvNode && !excluding && hit.found && hit.depth >= depth &&
+  bool nearFiftyMoveDraw = FiftyMoveCount() >= FIFTY_MOVE_NEAR;
+  if (!pvNode && !excluding && !nearFiftyMoveDraw && hit.found && hit.depth >= depth &&
       (hit.bound == TT_BOUND_EXACT || (hit.bound == TT_BOUND_LOWER && hit.score >= beta) ||
        (hit.bound == TT_BOUND_UPPER && hit.score <= alpha)))
     return hit.score;
@@ -282,11 +293,13 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   }
   bool pieces = HasPiecesBesidesPawns(sideToMove);
   // The pruning before the moves claims scores against a bound; a bound that is a mate score
-  // is left to the moves themselves.
-  if (!pvNode && !inCheck && !excluding && beta > -MATE_SCORE_BOUND && beta < MATE_SCORE_BOUND) {
-    // Step 5. Razoring: far below alpha near the horizon, only captures can help.
-    if (depth <= RAZOR_DEPTH && eval + RAZOR_MARGIN * depth < alpha) {
-      int v = Quiesce(w, alpha - 1, alpha, ply);
+  // is left to the moves themselves, and so is a node near the fifty-move draw, which the
+  // evaluation does not see coming.
+  if (!pvNode && !inCheck && !excluding && !nearFiftyMoveDraw && beta > -MATE_SCORE_BOUND && beta < MATE_SCORE_BOUND) {
+    // Step 5. Razoring: far below alpha near the horizon, only captures and checks can help.
+    // Never with pawns alone, where a quiet pawn move may be all there is.
+    if (depth <= RAZOR_DEPTH && pieces && eval + RAZOR_BASE + RAZOR_PER_DEPTH * depth < alpha) {
+      int v = Quiesce(w, alpha - 1, alpha, ply, true);
       if (v < alpha) return v;
     }
     // Step 6. Reverse futility pruning: far above beta, a move will hardly lose it all.
@@ -347,8 +360,9 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     bool check = GivesCheck(m);
     int historyScore = quiet ? QuietScore(historyView, m) : 0;
     int reduction = reductions[depth < 63 ? depth : 63][nrMoves < 63 ? nrMoves : 63];
-    // Step 10. Pruning of late and hopeless moves, once a move has kept the node from a mate.
-    if (!rootNode && pieces && best > -MATE_SCORE_BOUND) {
+    // Step 10. Pruning of late and hopeless moves, once a move has kept the node from a mate
+    // (never near the fifty-move draw).
+    if (!rootNode && pieces && !nearFiftyMoveDraw && best > -MATE_SCORE_BOUND) {
       int lmrDepth = depth - 1 - reduction;
       if (lmrDepth < 0) lmrDepth = 0;
       // Both rules below hold for every later quiet move that gives no check once they hold for

@@ -1,11 +1,13 @@
 // The FEN reader: side to move, castling rights and en-passant square with their keys, equal
-// to the position reached by playing the moves; malformed texts leave the position alone.
+// to the position reached by playing the moves, and the half-move clock as the start of the
+// fifty-move count; malformed texts leave the position alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "board/board.h"
+#include "board/draw_rules.h"
 #include "board/fen.h"
 #include "support.h"
 
@@ -51,6 +53,40 @@ TEST(Fen, ValidTextsSetSideRightsAndEnPassantWithTheirKeys) {
       EXPECT_TRUE(IsSameKey(playedKey, hashKeyHistory[0])) << c.fen << ": key differs from the played line";
     }
   }
+}
+
+TEST(Fen, TheHalfMoveClockStartsTheFiftyMoveCount) {
+  // The count after the FEN, after one more quiet move, and whether the position after it is
+  // drawn by the fifty-move rule; a pawn move starts the count afresh.
+  struct Case {
+    const char *fen;
+    int count;
+    bool drawnAfterAQuietMove;
+  };
+  static const Case cases[] = {
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 0, false},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - -", 0, false},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 37 60", 37, false},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 98 120", 98, false},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 99 120", 99, true},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 150 200", FIFTY_MOVE_PLIES, true},  // held at the limit
+  };
+  InitBoardForTests();
+  for (const Case &c : cases) {
+    SetUpPosition(c.fen);
+    EXPECT_EQ(FiftyMoveCount(), c.count) << c.fen;
+    PlayLine("e1d1");
+    EXPECT_EQ(FiftyMoveCount(), c.count + 1) << c.fen;
+    EXPECT_EQ(IsDrawn(gamePly), c.drawnAfterAQuietMove) << c.fen;
+    PlayLine("e8d8 e2e4");
+    EXPECT_EQ(FiftyMoveCount(), 0) << c.fen;
+    EXPECT_FALSE(IsDrawn(gamePly)) << c.fen;
+  }
+  // The count of a played line is the count its FEN gives.
+  SetUpLine("startpos", "e2e4 e7e5 g1f3 e8e7 f3g1");
+  EXPECT_EQ(FiftyMoveCount(), 3);
+  SetUpPosition("rnbq1bnr/ppppkppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQ - 3 3");
+  EXPECT_EQ(FiftyMoveCount(), 3);
 }
 
 TEST(Fen, MalformedTextsAreRefusedAndThePositionStays) {

@@ -31,7 +31,7 @@ struct Snapshot {
   HashKey key;
   uint8_t rights;
   uint16_t enPassant;
-  uint16_t lastIrreversible;
+  int16_t lastIrreversible;
   uint8_t side;
   uint16_t ply;
   Square lastMoveTo;

@@ -32,7 +32,7 @@ LoadedView ViewOnAnotherThread(const PositionRecord &record, int depth) {
     LoadPosition(record);
     view.consistent = BoardIsConsistent();
     view.key = hashKeyHistory[gamePly];
-    view.drawn = IsDrawn();
+    view.drawn = IsDrawn(0);
     view.leaves = Perft(depth);
     for (int ply = 0; ply < 6; ply++) {
       MoveList list;
@@ -74,16 +74,16 @@ TEST(PositionRecord, TheGameHistoryTravelsWithThePosition) {
   InitBoardForTests();
   std::unique_ptr<PositionRecord> record(new PositionRecord);
   // The knights go out and back: the start position stands for the second time, a repetition
-  // that only the history of the game shows.
+  // (for a search from the game's start) that only the history of the game shows.
   SetUpLine("startpos", "g1f3 g8f6 f3g1 f6g8");
-  ASSERT_TRUE(IsDrawn());
+  ASSERT_TRUE(IsDrawn(0));
   SavePosition(*record);
   LoadedView repeated = ViewOnAnotherThread(*record, 2);
   EXPECT_TRUE(repeated.drawn);
   EXPECT_EQ(repeated.leaves, 400u);
   // Another knight move makes a position that has not stood before, on either thread.
   PlayLine("b1c3");
-  ASSERT_FALSE(IsDrawn());
+  ASSERT_FALSE(IsDrawn(0));
   SavePosition(*record);
   EXPECT_FALSE(ViewOnAnotherThread(*record, 1).drawn);
 }

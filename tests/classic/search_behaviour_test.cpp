@@ -16,6 +16,7 @@
 #include "classic/path.h"
 #include "classic/search.h"
 #include "classic/transposition.h"
+#include "classic/tree.h"
 #include "support.h"
 
 namespace {
@@ -173,7 +174,7 @@ TEST(SearchBehaviour, ThinkingLinesShowExactScoresWhileTheScoreStaysWithinAPawn)
 TEST(SearchBehaviour, RepetitionsOfFourSixAndEightPliesAreDraws) {
   // White is a rook up, so only a repetition scores 0. The drawn lines return both kings to where
   // they stood, some after two plies that start the cycle later; the others end on the squares
-  // of an earlier position with the other side to move.
+  // of an earlier position with the other side to move. The whole line is the search's tree.
   struct Case {
     const char *line;
     bool drawn;
@@ -191,9 +192,9 @@ TEST(SearchBehaviour, RepetitionsOfFourSixAndEightPliesAreDraws) {
   for (const Case &c : cases) {
     InitEngineForTests(16);
     SetUpLine(fen, c.line);
-    EXPECT_EQ(IsDrawn(), c.drawn) << c.line;
-    startPly = gamePly;
+    EXPECT_EQ(IsDrawn(0), c.drawn) << c.line;
     SetSearchPlyLimit();
+    startPly = searchRootPly = 0;
     ResetSearchCounters();
     PathMove *line = nullptr;
     int16_t v = AlphaBeta(2, -INFINITE_SCORE, INFINITE_SCORE, &line);
@@ -204,10 +205,11 @@ TEST(SearchBehaviour, RepetitionsOfFourSixAndEightPliesAreDraws) {
 }
 
 TEST(SearchBehaviour, RootSearchTakesTheRepetitionThatSavesTheLosingSide) {
-  // Black, a rook down, can repeat the position with its last move: four, six or eight plies
-  // after it stood there before.
+  // Black, a rook down, can bring back the position of the FEN with its last move: four, six or
+  // eight plies after it stood there before. The first time it is only the second occurrence
+  // and the game goes on; after the cycle once more it is the third, a draw.
   struct Case {
-    const char *line;
+    const char *cycle;  // the cycle up to Black's last move
     const char *move;
   };
   static const Case cases[] = {
@@ -217,9 +219,14 @@ TEST(SearchBehaviour, RootSearchTakesTheRepetitionThatSavesTheLosingSide) {
   };
   for (const Case &c : cases) {
     InitEngineForTests(16);
-    SetUpLine("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", c.line);
+    SetUpLine("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", c.cycle);
+    SearchResult once = SearchSetUpPosition(3);
+    EXPECT_LT(once.score, -300) << c.cycle << "\n" << once.output;
+    InitEngineForTests(16);
+    std::string twice = std::string(c.cycle) + " " + c.move + " " + c.cycle;
+    SetUpLine("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", twice.c_str());
     SearchResult r = SearchSetUpPosition(3);
-    EXPECT_EQ(r.score, 0) << c.line << "\n" << r.output;
-    EXPECT_EQ(MoveCoordinates(r.move), c.move) << c.line;
+    EXPECT_EQ(r.score, 0) << twice << "\n" << r.output;
+    EXPECT_EQ(MoveCoordinates(r.move), c.move) << twice;
   }
 }

@@ -16,6 +16,7 @@
 #include "classic/search.h"
 #include "classic/time_control.h"
 #include "classic/transposition.h"
+#include "classic/tree.h"
 #include "engine/game.h"
 #include "support.h"
 #include "xboard/xboard.h"
@@ -131,7 +132,7 @@ TEST(Search, FiftyMoveRuleDrawsAfterHundredQuietPlies) {
     int16_t v = AlphaBeta(2, -16000, 16000, &line);
     testing::internal::GetCapturedStdout();
     ReleasePath(line);
-    EXPECT_EQ(IsDrawn(), plies == 100);
+    EXPECT_EQ(IsDrawn(searchRootPly), plies == 100);
     if (plies == 100) {
       EXPECT_EQ(v, 0);
       EXPECT_EQ(leafNodes, 1u);

@@ -1,6 +1,7 @@
 // The parts of the strong search: exchange values on a table of positions, the check test,
 // the packed table moves, mate scores through the table at other distances from the root, the
-// staged move order, and the time plan's limits on a clock the test drives.
+// staged move order (the quiescence search's with its quiet checks), and the time plan's limits
+// on a clock the test drives.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -242,6 +243,38 @@ TEST(StrongParts, CapturesThatWinComeBeforeQuietMovesAndLosingOnesAfter) {
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(order.front(), "e4d5");
   EXPECT_EQ(order.back(), "d1d5");
+}
+
+TEST(StrongParts, TheQuiescencePickerAddsTheQuietChecksOnlyWhenAsked) {
+  // The captures and queen promotions always; with the quiet checks, every quiet move after
+  // which the other king stands in check (discovered checks and castling into check included).
+  static const char *const fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1",
+      "3k4/8/8/8/8/8/3B4/3RK3 w - - 0 1",           // the bishop's moves uncover the rook
+      "5k2/8/8/8/8/8/8/4K2R w K - 0 1",             // castling checks with the rook
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+  };
+  InitEngineForTests();
+  for (const char *fen : fens)
+    for (bool quietChecks : {false, true}) {
+      SetUpPosition(fen);
+      std::multiset<std::string> expected;
+      for (const Move &m : LegalMoves()) {
+        bool tactical = (m.captured && !m.promotion) || (m.promotion & QUEEN);
+        MakeMove(m);
+        bool checks = IsInCheck();
+        UnmakeMove();
+        if (tactical || (quietChecks && IsQuiet(m) && checks)) expected.insert(MoveCoordinates(m));
+      }
+      Move none = {0, 0, 0, 0, 0};
+      MovePicker picker;
+      InitQuiescencePicker(picker, none, quietChecks);
+      std::multiset<std::string> picked;
+      Move m;
+      while (NextMove(picker, m)) picked.insert(MoveCoordinates(m));
+      EXPECT_EQ(picked, expected) << fen << (quietChecks ? " with quiet checks" : "");
+    }
 }
 
 TEST(StrongParts, TheTimePlanNeverUsesUpTheClock) {

@@ -1,5 +1,6 @@
-// The strong search's behaviour: mates at the right distance, draws by repetition and by the
-// fifty-move rule inside the tree, no null move nor late quiet pruning with pawns alone, mate
+// The strong search's behaviour: mates at the right distance (quiet mates after a sacrifice
+// among them), draws by repetition and by the fifty-move rule inside the tree (no table entry
+// cuts a node near that limit), no null move nor late quiet pruning with pawns alone, mate
 // scores kept through the table across depths, and the reporter and stop test of its request.
 #include <gtest/gtest.h>
 
@@ -30,11 +31,26 @@ const MateCase mateCases[] = {
     {"mated in one after the only king move", "k7/8/1K6/8/8/8/8/7R b - - 0 1", 5, -REPORTED_MATE - 1, ""},
 };
 
-}  // namespace
+// Mates whose first move neither checks nor captures, and whose mating move is a quiet check
+// after a sacrifice: the side that mates is far behind in material one move before it, so a
+// node that drops to the quiescence search there must still see the check. Each mate was
+// checked by the classic style's full-width search (at depth 7) and by hand.
+const MateCase quietMateCases[] = {
+    {"1.Ra6 bxa6 2.b7#", "kbK5/pp6/1P6/8/8/8/8/R7 w - -", 10, REPORTED_MATE + 2, "a1a6"},
+    {"1.Rh6 gxh6 2.g7#, the board turned left to right", "5Kbk/6pp/6P1/8/8/8/8/7R w - -", 10, REPORTED_MATE + 2,
+     "h1h6"},
+    {"1...Ra3 bxa3 2...b2#, the colours swapped", "r7/8/8/8/8/1p6/PP6/KBk5 b - -", 10, REPORTED_MATE + 2, "a8a3"},
+    {"1.Ra6 with two pawns more for Black, blocked", "kbK5/pp5p/1P5p/7p/7P/8/8/R7 w - -", 10, REPORTED_MATE + 2,
+     "a1a6"},
+    {"a king move, a rook check and a quiet rook mate: mate in three", "1k6/8/8/1K6/8/8/8/7R w - -", 10,
+     REPORTED_MATE + 3, ""},
+};
 
-TEST(StrongSearch, FindsMatesAtTheirDistance) {
+// Searches each case from an empty table to its depth and checks the score and the move.
+void ExpectMates(const MateCase *cases, int nrCases) {
   InitEngineForTests();
-  for (const MateCase &c : mateCases) {
+  for (int i = 0; i < nrCases; i++) {
+    const MateCase &c = cases[i];
     SetUpPosition(c.fen);
     ClearTestSearch();
     StrongResult r = SearchToDepth(c.depth);
@@ -43,6 +59,14 @@ TEST(StrongSearch, FindsMatesAtTheirDistance) {
       EXPECT_EQ(MoveCoordinates(r.best), c.move) << c.what;
     }
   }
+}
+
+}  // namespace
+
+TEST(StrongSearch, FindsMatesAtTheirDistance) { ExpectMates(mateCases, sizeof mateCases / sizeof mateCases[0]); }
+
+TEST(StrongSearch, FindsQuietMatesAfterASacrificeAtDepthTen) {
+  ExpectMates(quietMateCases, sizeof quietMateCases / sizeof quietMateCases[0]);
 }
 
 TEST(StrongSearch, MateScoresStayRightAcrossDepthsThroughTheTable) {
@@ -57,14 +81,29 @@ TEST(StrongSearch, MateScoresStayRightAcrossDepthsThroughTheTable) {
 
 TEST(StrongSearch, ARepetitionInsideTheTreeIsADraw) {
   InitEngineForTests();
-  // White is a queen down; going back with the knight repeats the position after its first move.
-  SetUpLine("4k3/8/8/8/8/8/q7/4K1N1 w - - 0 1", "g1f3 a2a3 f3g1 a3a2");
+  // White, a queen and two rooks down, checks for ever: Qh5+ Kg8 Qe8+ Kh7 Qh5+.
+  SetUpPosition("8/6pk/8/8/1r6/r7/q3Q1PP/7K w - - 0 1");
+  ClearTestSearch();
+  StrongResult r = SearchToDepth(8);
+  EXPECT_EQ(r.score, 0);
+  EXPECT_EQ(MoveCoordinates(r.best), "e2h5");
+}
+
+TEST(StrongSearch, APositionOfTheGameIsDrawnAtItsThirdOccurrence) {
+  // White is a queen down; going back with the knight would repeat the position after its first
+  // move. Once before the root that is only its second occurrence, twice before it the third.
+  const char *fen = "4k3/8/8/8/8/8/q7/4K1N1 w - - 0 1";
+  InitEngineForTests();
+  SetUpLine(fen, "g1f3 a2a3 f3g1 a3a2");
+  ClearTestSearch();
+  EXPECT_LT(SearchToDepth(6).score, -300);
+  SetUpLine(fen, "g1f3 a2a3 f3g1 a3a2 g1f3 a2a3 f3g1 a3a2");
   ClearTestSearch();
   StrongResult r = SearchToDepth(6);
   EXPECT_EQ(r.score, 0);
   EXPECT_EQ(MoveCoordinates(r.best), "g1f3");
   // Without the history the same position is lost.
-  SetUpPosition("4k3/8/8/8/8/8/q7/4K1N1 w - - 0 1");
+  SetUpPosition(fen);
   ClearTestSearch();
   EXPECT_LT(SearchToDepth(6).score, -300);
 }
@@ -87,6 +126,28 @@ TEST(StrongSearch, TheFiftyMoveRuleDrawsInsideTheTree) {
       EXPECT_GT(r.score, 500) << c.quietPlies;
     }
   }
+}
+
+TEST(StrongSearch, NearTheFiftyMoveLimitTheTableCutsNothingOff) {
+  // Black, at a clock of 96, draws with any king move: the hundredth ply comes four plies on,
+  // and White has no mate in two. Entries that call every position after a king move a win
+  // for White, as a search at a low count could have stored them, must not cut those nodes off
+  // (Kxd4 would follow, lost against the queen).
+  InitEngineForTests();
+  SetUpPosition("8/7Q/8/4k3/3N4/8/8/K7 b - - 96 120");
+  ClearTestSearch();
+  MoveList list;
+  GenerateMoves(list);
+  for (int i = 0; i < list.count; i++) {
+    if (list.moves[i].captured) continue;
+    MakeMove(list.moves[i]);
+    StoreStrongTable(TestTable(), PositionKey(), 30, 5000, 5000, TT_BOUND_LOWER, list.moves[i], 0);
+    UnmakeMove();
+  }
+  ReleaseMoveList(list);
+  StrongResult r = SearchToDepth(6);
+  EXPECT_EQ(r.score, 0);
+  EXPECT_NE(MoveCoordinates(r.best), "e5d4");
 }
 
 // Null moves and the pruning of late quiet moves, which then ends the quiet stage of the node

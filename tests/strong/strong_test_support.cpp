@@ -31,7 +31,7 @@ void MoveToPly(int ply, int quietPlies) {
   castlingRights[ply] = castlingRights[p];
   enPassantSquare[ply] = enPassantSquare[p];
   hashKeyHistory[ply] = hashKeyHistory[p];
-  lastIrreversiblePly[ply] = (uint16_t)(ply - quietPlies);
+  lastIrreversiblePly[ply] = (int16_t)(ply - quietPlies);
   for (int i = p + 1; i < ply; i++) hashKeyHistory[i] = HashKey{0, 0};
   gamePly = (uint16_t)ply;
 }
