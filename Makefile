@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: release
 
-SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h') CMakeLists.txt Makefile
+SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h' -o -name '*.nnue') CMakeLists.txt Makefile \
+	cmake/embed_network.cmake
 
 release: build/.trained
 

@@ -17,6 +17,7 @@
 #include "classic/time_control.h"
 #include "classic/transposition.h"
 #include "engine/game.h"
+#include "engine/network.h"
 #include "settings/settings.h"
 
 const char *const engineVersion = "1.0";
@@ -95,7 +96,7 @@ void ResetGameState() {
 
 // Everything a game needs, in dependency order: the settings (from settingsFile, unless it is
 // null), keys drawn from seed, board and tables, values, the start position, the transposition
-// table, and the values of a fresh game. The engine, the tools and the tests all start here.
+// table, the values of a fresh game and, in the first game, the strong style's network. The engine, the tools and the tests all start here.
 void InitialiseGame(uint32_t seed, const char *settingsFile) {
   if (settingsFile) ReadSettings(settingsFile);
   DrawKeys(seed);
@@ -115,4 +116,5 @@ void InitialiseGame(uint32_t seed, const char *settingsFile) {
   InitTranspositionTable();
   ResetGameState();
   ResetTimeControl(configuredTimeAdjust);
+  StartNetwork();
 }
