@@ -1,12 +1,12 @@
 // The network in use, its file reader, and the accumulators: built afresh from the board, moved
-// on by the move being made, and turned into a score. The vector paths (AVX-512, AVX2) give
-// exactly the integers of the plain loops.
+// on by the move being made, and turned into a score. The vector paths (AVX-512, AVX2, SSE2)
+// give exactly the integers of the plain loops.
 #include "strong/nnue.h"
 
 #include <cstdio>
 #include <cstring>
 
-#if defined(__AVX512BW__) || defined(__AVX2__)
+#if defined(__AVX512BW__) || defined(__AVX2__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -194,6 +194,14 @@ static inline void AddRow(int16_t *values, const int16_t *row, int n) {
     }
     return;
   }
+#elif defined(__SSE2__)
+  if constexpr (VECTOR) {
+    for (int i = 0; i < n; i += 8) {
+      __m128i v = _mm_load_si128((const __m128i *)(values + i));
+      _mm_store_si128((__m128i *)(values + i), _mm_add_epi16(v, _mm_load_si128((const __m128i *)(row + i))));
+    }
+    return;
+  }
 #endif
   for (int i = 0; i < n; i++) values[i] = (int16_t)(values[i] + row[i]);
 }
@@ -226,6 +234,18 @@ static inline void ApplyChanges(const int16_t *from, int16_t *to, const InputCha
       if (add1) v = _mm256_add_epi16(v, _mm256_load_si256((const __m256i *)(add1 + i)));
       if (sub1) v = _mm256_sub_epi16(v, _mm256_load_si256((const __m256i *)(sub1 + i)));
       _mm256_store_si256((__m256i *)(to + i), v);
+    }
+    return;
+  }
+#elif defined(__SSE2__)
+  if constexpr (VECTOR) {
+    for (int i = 0; i < n; i += 8) {
+      __m128i v = _mm_load_si128((const __m128i *)(from + i));
+      v = _mm_add_epi16(v, _mm_load_si128((const __m128i *)(add0 + i)));
+      v = _mm_sub_epi16(v, _mm_load_si128((const __m128i *)(sub0 + i)));
+      if (add1) v = _mm_add_epi16(v, _mm_load_si128((const __m128i *)(add1 + i)));
+      if (sub1) v = _mm_sub_epi16(v, _mm_load_si128((const __m128i *)(sub1 + i)));
+      _mm_store_si128((__m128i *)(to + i), v);
     }
     return;
   }
@@ -263,6 +283,18 @@ static inline int32_t OutputSum(const int16_t *values, const int16_t *weights, i
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xb1));
     return _mm_cvtsi128_si32(s);
+  }
+#elif defined(__SSE2__)
+  if constexpr (VECTOR) {
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(NNUE_QA);
+    __m128i sum = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 8) {
+      __m128i v = _mm_min_epi16(_mm_max_epi16(_mm_load_si128((const __m128i *)(values + i)), zero), top);
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(v, _mm_load_si128((const __m128i *)(weights + i))));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+    return _mm_cvtsi128_si32(sum);
   }
 #endif
   int32_t sum = 0;

@@ -12,6 +12,8 @@
 #include "board/bitboards.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "engine/network.h"
+#include "nnue_data.h"
 #include "nnue_trainer.h"
 #include "strong/nnue.h"
 #include "support.h"
@@ -48,8 +50,10 @@ int MaterialBalance() {
 }
 
 // Positions of seeded random games from the start, each scored by its material, the result
-// the side ahead by more than a pawn winning; `boards` gets every 40th position as played.
-std::vector<TrainSample> MaterialSamples(int count, std::vector<PositionRecord> *boards = nullptr) {
+// the side ahead by more than a pawn winning; `boards` gets every 40th position as played and
+// `records` every position packed.
+std::vector<TrainSample> MaterialSamples(int count, std::vector<PositionRecord> *boards = nullptr,
+                                         std::vector<PackedPosition> *records = nullptr) {
   std::vector<TrainSample> samples;
   uint64_t random = 99;
   while ((int)samples.size() < count) {
@@ -66,7 +70,9 @@ std::vector<TrainSample> MaterialSamples(int count, std::vector<PositionRecord> 
       MakeMove(list.moves[(random >> 33) % list.count]);
       ReleaseMoveList(list);
       int balance = MaterialBalance();
-      samples.push_back(SampleOfBoard(balance, balance > 100 ? 2 : balance < -100 ? 0 : 1));
+      int result = balance > 100 ? 2 : balance < -100 ? 0 : 1;
+      samples.push_back(SampleOfBoard(balance, result));
+      if (records) records->push_back(PackPosition(balance, (uint8_t)result));
       if (boards && samples.size() % 40 == 0) {
         boards->emplace_back();
         SavePosition(boards->back());
@@ -160,4 +166,32 @@ TEST(Trainer, EngineScoreMatchesFloatForwardPass) {
   nnueNetwork = *saved;
   nnueLoaded = savedLoaded;
   delete saved;
+}
+
+// morvala-train on a data file of such positions: a loss line per epoch with the validation
+// loss falling, a network file the engine takes, and a bad option refused with the usage.
+TEST(Trainer, ProgramTrainsOnADataFileAndWritesANetwork) {
+  std::vector<PackedPosition> records;
+  MaterialSamples(MATERIAL_POSITIONS, nullptr, &records);
+  std::string dir = MakeTempDir();
+  std::string data = dir + "/material.mvd", net = dir + "/net.nnue";
+  ASSERT_TRUE(AppendPositions(data.c_str(), records.data(), records.size()));
+  std::string out = RunProgram(MORVALA_TRAIN_BINARY, {data, "--hidden", "32", "--epochs", "3", "--batch", "64", "--lr",
+                                                       "0.01", "--val", "0.1", "--threads", "2", "--out", net});
+  std::vector<std::string> epochs = LinesStartingWith(out, "epoch ");
+  ASSERT_EQ(epochs.size(), 3u) << out;
+  auto validation = [](const std::string &line) { return std::stod(line.substr(line.find("validation loss ") + 16)); };
+  EXPECT_LT(validation(epochs[2]), validation(epochs[0])) << out;
+  EXPECT_TRUE(Contains(out, "2000 positions, hidden 32")) << out;
+  NnueNetwork *saved = new NnueNetwork(nnueNetwork);
+  bool savedLoaded = nnueLoaded;
+  char error[512] = "";
+  EXPECT_TRUE(LoadEvalFile(net.c_str(), error, sizeof error)) << error;
+  EXPECT_EQ(nnueNetwork.hidden, 32);
+  nnueNetwork = *saved;
+  nnueLoaded = savedLoaded;
+  delete saved;
+  int status = 0;
+  RunCommand(std::string(MORVALA_TRAIN_BINARY) + " " + data + " --hidden 33 2>&1", &status);
+  EXPECT_EQ(status, 2);
 }
