@@ -3,6 +3,7 @@
 // order, so a seed and a thread count give the same network on every run.
 #include "nnue_trainer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -213,15 +214,33 @@ static void AdamStep(AdamArray &array, const std::vector<float> &gradient, doubl
   }
 }
 
-// Trains the network on the samples: a seeded shuffle puts the validation share last, then each
-// epoch goes through the rest in a new seeded order in batches, one Adam step per batch. Returns
+// Trains the network on the samples (in the order of the data): the validation share is moved
+// last, then each epoch goes through the rest in a new seeded order in batches, one Adam step
+// per batch. Returns
 // each epoch's losses and speed and prints a line for each unless `quiet`.
 std::vector<EpochReport> TrainNetwork(FloatNetwork &net, std::vector<TrainSample> &samples, const TrainOptions &options) {
-  // Step 1. The validation share, the same positions for a seed.
+  // Step 1. The validation share: runs of validationRun positions in the order of the data
+  // (mostly whole games, so that it measures games the training did not see), drawn by the
+  // seed, moved behind the training positions.
   uint64_t state = options.seed ^ 0x5eed;
-  for (size_t i = samples.size(); i > 1; i--) std::swap(samples[i - 1], samples[NextRandom(state) % i]);
-  size_t nrValidation = (size_t)(samples.size() * options.validationShare);
-  size_t nrTrain = samples.size() - nrValidation;
+  std::vector<TrainSample> validation;
+  size_t kept = 0;
+  size_t run = options.validationRun > 0 ? (size_t)options.validationRun : 1;
+  for (size_t first = 0; first < samples.size(); first += run) {
+    size_t end = first + run < samples.size() ? first + run : samples.size();
+    bool held = (double)(NextRandom(state) >> 11) / 9007199254740992.0 < options.validationShare;
+    for (size_t i = first; i < end; i++) {
+      if (held)
+        validation.push_back(samples[i]);
+      else
+        samples[kept++] = samples[i];
+    }
+  }
+  size_t nrTrain = kept, nrValidation = validation.size();
+  std::copy(validation.begin(), validation.end(), samples.begin() + kept);
+  if (!options.quiet)
+    printf("%zu positions to train on, %zu held out; the fresh network's validation loss %.6f\n", nrTrain, nrValidation,
+           MeanLoss(net, samples, nrTrain, nrValidation, options.lambda, options.threads > 0 ? options.threads : 1));
   int threads = options.threads > 0 ? options.threads : 1;
   // Step 2. The Adam state and the threads' gradients.
   std::vector<float> outputBias(1, net.outputBias);

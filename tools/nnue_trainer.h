@@ -40,6 +40,7 @@ struct TrainOptions {
   double lambda = 0.7;        // the share of the search score in the target, the rest the result
   int batch = 16384;
   double validationShare = 0.02;
+  int validationRun = 512;    // held out in runs of this many positions of the data, mostly whole games
   int epochs = 10;
   double learningRate = 0.001;
   double decay = 0.9;         // the learning rate is multiplied by this after every epoch

@@ -1,10 +1,11 @@
-// morvala-train DATA... [--hidden N] [--lambda L] [--batch B] [--val V] [--epochs E] [--lr R]
-//               [--decay D] [--seed S] [--threads T] [--max-positions N] [--out FILE]:
+// morvala-train DATA... [--hidden N] [--lambda L] [--batch B] [--val V] [--val-run N] [--epochs E]
+//               [--lr R] [--decay D] [--seed S] [--threads T] [--max-positions N] [--out FILE]:
 // trains the strong style's network on the positions of one or more *.mvd files (the records of
 // tools/nnue_data.h) and writes it quantised to FILE (default network.nnue); src/strong/nnue.h
 // describes the network and the file. The loss is the mean squared error between sigmoid(y),
 // y the network's output (y * 400 is centipawns), and lambda * sigmoid(score / 400) + (1 - lambda)
-// * result, both from the side to move. A line per epoch gives the training and validation
+// * result, both from the side to move. A share V of the positions, in runs of N consecutive
+// records (mostly whole games), is held out; a line per epoch gives the training and validation
 // losses and the positions per second. The same seed and thread count give the same network.
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,8 @@
 
 // constants
 constexpr const char *USAGE =
-    "usage: morvala-train DATA... [--hidden N] [--lambda L] [--batch B] [--val V] [--epochs E] [--lr R] [--decay D]"
-    " [--seed S] [--threads T] [--max-positions N] [--out FILE]\n";
+    "usage: morvala-train DATA... [--hidden N] [--lambda L] [--batch B] [--val V] [--val-run N] [--epochs E] [--lr R]"
+    " [--decay D] [--seed S] [--threads T] [--max-positions N] [--out FILE]\n";
 constexpr size_t READ_CHUNK = 1 << 20;  // records read at a time
 
 static bool ReadSamples(const char *path, size_t maxPositions, std::vector<TrainSample> &samples);
@@ -74,6 +75,7 @@ static bool ReadOption(int argc, char **argv, int &i, TrainOptions &options, siz
   if (!strcmp(name, "--lambda")) options.lambda = number;
   else if (!strcmp(name, "--batch")) options.batch = (int)number;
   else if (!strcmp(name, "--val")) options.validationShare = number;
+  else if (!strcmp(name, "--val-run")) options.validationRun = (int)number;
   else if (!strcmp(name, "--epochs")) options.epochs = (int)number;
   else if (!strcmp(name, "--lr")) options.learningRate = number;
   else if (!strcmp(name, "--decay")) options.decay = number;
@@ -82,7 +84,7 @@ static bool ReadOption(int argc, char **argv, int &i, TrainOptions &options, siz
   else if (!strcmp(name, "--max-positions")) maxPositions = (size_t)number;
   else return false;
   return options.lambda >= 0 && options.lambda <= 1 && options.batch > 0 && options.validationShare >= 0 &&
-         options.validationShare < 1 && options.epochs >= 0 && options.learningRate > 0 && options.threads > 0 &&
+         options.validationShare < 1 && options.validationRun > 0 && options.epochs >= 0 && options.learningRate > 0 && options.threads > 0 &&
          options.threads <= 256;
 }
 

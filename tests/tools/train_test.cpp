@@ -89,6 +89,7 @@ TrainOptions SmallOptions() {
   options.epochs = 5;
   options.learningRate = 0.01;
   options.validationShare = 0.1;
+  options.validationRun = 20;
   options.threads = 2;
   options.quiet = true;
   return options;
@@ -106,6 +107,7 @@ TEST(Trainer, LossFallsOnMaterialScores) {
   double fresh = MeanLoss(net, samples, 0, samples.size(), options.lambda, 1);
   std::vector<EpochReport> reports = TrainNetwork(net, samples, options);
   ASSERT_EQ(reports.size(), 5u);
+  EXPECT_GT(reports.back().validationLoss, 0) << "positions are held out";
   EXPECT_LT(reports.back().validationLoss, fresh / 2) << "fresh " << fresh;
   for (size_t e = 1; e < reports.size(); e++) EXPECT_LT(reports[e].trainLoss, reports[0].trainLoss) << e;
   EXPECT_GT(reports.back().positionsPerSecond, 0);
@@ -168,8 +170,9 @@ TEST(Trainer, EngineScoreMatchesFloatForwardPass) {
   delete saved;
 }
 
-// morvala-train on a data file of such positions: a loss line per epoch with the validation
-// loss falling, a network file the engine takes, and a bad option refused with the usage.
+// morvala-train on a data file of such positions: the held-out share, a loss line per epoch
+// with the validation loss well below the fresh network's, a network file the engine takes, and
+// a bad option refused with the usage.
 TEST(Trainer, ProgramTrainsOnADataFileAndWritesANetwork) {
   std::vector<PackedPosition> records;
   MaterialSamples(MATERIAL_POSITIONS, nullptr, &records);
@@ -177,11 +180,13 @@ TEST(Trainer, ProgramTrainsOnADataFileAndWritesANetwork) {
   std::string data = dir + "/material.mvd", net = dir + "/net.nnue";
   ASSERT_TRUE(AppendPositions(data.c_str(), records.data(), records.size()));
   std::string out = RunProgram(MORVALA_TRAIN_BINARY, {data, "--hidden", "32", "--epochs", "3", "--batch", "64", "--lr",
-                                                       "0.01", "--val", "0.1", "--threads", "2", "--out", net});
+                                                       "0.01", "--val", "0.1", "--val-run", "20", "--threads", "2", "--out", net});
   std::vector<std::string> epochs = LinesStartingWith(out, "epoch ");
   ASSERT_EQ(epochs.size(), 3u) << out;
   auto validation = [](const std::string &line) { return std::stod(line.substr(line.find("validation loss ") + 16)); };
-  EXPECT_LT(validation(epochs[2]), validation(epochs[0])) << out;
+  std::vector<std::string> fresh = LinesStartingWith(out, "1820 positions to train on, 180 held out; the fresh");
+  ASSERT_EQ(fresh.size(), 1u) << out;
+  EXPECT_LT(validation(epochs[2]), validation(fresh[0]) / 2) << out;
   EXPECT_TRUE(Contains(out, "2000 positions, hidden 32")) << out;
   NnueNetwork *saved = new NnueNetwork(nnueNetwork);
   bool savedLoaded = nnueLoaded;
