@@ -42,7 +42,7 @@ struct TrainOptions {
   double validationShare = 0.02;
   int validationRun = 512;    // held out in runs of this many positions of the data, mostly whole games
   int epochs = 10;
-  double learningRate = 0.001;
+  double learningRate = 0.005;
   double decay = 0.9;         // the learning rate is multiplied by this after every epoch
   uint64_t seed = 1;
   int threads = 1;

@@ -3,14 +3,16 @@
 # the training, and an SPRT of the new network against the one in use; then prints the record
 # for doc/strength.md.
 #
-#   tools/train_net.sh [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-t THREADS] [-s SEED]
-#                      [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]
+#   tools/train_net.sh [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-l LAMBDA] [-t THREADS]
+#                      [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]
 #
 #   -p POSITIONS  records the data file must hold before training (default 5000000); while it
 #                 holds fewer, morvala-datagen adds games for HOURS at a time
 #   -H HOURS      the hours of each data run (default 1)
 #   -N NODES      the nodes of each move searched in the data games (default 5000)
 #   -e EPOCHS     training epochs (default 10)
+#   -l LAMBDA     the share of the search score in the training target, the rest the game's
+#                 result (default 0.7, morvala-train's)
 #   -t THREADS    threads of the data runs and of the training (default 4)
 #   -s SEED       the training's seed; a data run's seed is SEED plus the records already there,
 #                 so that games added later differ from the ones before (default 1)
@@ -29,21 +31,22 @@
 set -u -o pipefail
 source "$(dirname "$0")/common.sh"
 
-positions=5000000 hours=1 nodes=5000 epochs=10 threads=4 seed=1 games=1000 jobs=4
+positions=5000000 hours=1 nodes=5000 epochs=10 lambda=0.7 threads=4 seed=1 games=1000 jobs=4
 data=$HOME/.cache/morvala/gen1.mvd out=$HOME/.cache/morvala/nets
-while getopts "p:H:N:e:t:s:d:g:j:o:" flag; do
+while getopts "p:H:N:e:l:t:s:d:g:j:o:" flag; do
   case $flag in
     p) positions=$OPTARG ;;
     H) hours=$OPTARG ;;
     N) nodes=$OPTARG ;;
     e) epochs=$OPTARG ;;
+    l) lambda=$OPTARG ;;
     t) threads=$OPTARG ;;
     s) seed=$OPTARG ;;
     d) data=$OPTARG ;;
     g) games=$OPTARG ;;
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) die "usage: $0 [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]" ;;
+    *) die "usage: $0 [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-l LAMBDA] [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]" ;;
   esac
 done
 datagen=$MORVALA_BUILD_DIR/morvala-datagen
@@ -66,7 +69,7 @@ echo "data: $(records "$data") positions in $data"
 
 # Step 2. The training, then the network named after its hash.
 log=$out/train-$(date +%Y%m%d-%H%M%S).log
-"$train" "$data" --epochs "$epochs" --threads "$threads" --seed "$seed" --out "$out/network.nnue" | tee "$log" ||
+"$train" "$data" --epochs "$epochs" --lambda "$lambda" --threads "$threads" --seed "$seed" --out "$out/network.nnue" | tee "$log" ||
   die "morvala-train failed"
 hash=$(sha256sum "$out/network.nnue" | cut -c1-12)
 net=$out/nn-$hash.nnue
