@@ -34,12 +34,12 @@ struct Partial {
 
 static uint64_t NextRandom(uint64_t &state);
 static double Sigmoid(double x);
-static void HiddenLayer(const FloatNetwork &net, const TrainSample &sample, int view, float *hidden);
-static void Backward(const FloatNetwork &net, const TrainSample &sample, double lambda, Partial &partial,
+static void HiddenLayer(const FloatNetwork &net, const TrainSample &sample, int view, int flip, float *hidden);
+static void Backward(const FloatNetwork &net, const TrainSample &sample, int flip, double lambda, Partial &partial,
                      float *hidden, float *delta);
 static void ZeroPartial(Partial &partial);
 static void RunShare(const FloatNetwork &net, const std::vector<TrainSample> &samples, const size_t *order,
-                     size_t count, double lambda, Partial &partial);
+                     const uint8_t *flips, size_t count, double lambda, Partial &partial);
 static void AdamStep(AdamArray &array, const std::vector<float> &gradient, double rate, int step);
 static void PutInt16(std::vector<uint8_t> &bytes, int value);
 static void PutInt32(std::vector<uint8_t> &bytes, int64_t value);
@@ -98,12 +98,13 @@ void InitFloatNetwork(FloatNetwork &net, int hidden, uint64_t seed) {
   net.outputBias = 0.0f;
 }
 
-// The hidden layer of one side before the clamp: view 0 the side to move, 1 the other side.
-static void HiddenLayer(const FloatNetwork &net, const TrainSample &sample, int view, float *hidden) {
+// The hidden layer of one side before the clamp: view 0 the side to move, 1 the other side; a
+// flip of 7 mirrors the board from the a-file to the h-file (0 leaves it).
+static void HiddenLayer(const FloatNetwork &net, const TrainSample &sample, int view, int flip, float *hidden) {
   int n = net.hidden;
   for (int j = 0; j < n; j++) hidden[j] = net.featureBias[j];
   for (int i = 0; i < sample.nrInputs; i++) {
-    int input = view ? OtherViewInput(sample.inputs[i]) : sample.inputs[i];
+    int input = (view ? OtherViewInput(sample.inputs[i]) : sample.inputs[i]) ^ flip;
     const float *row = &net.featureWeights[(size_t)input * n];
     for (int j = 0; j < n; j++) hidden[j] += row[j];
   }
@@ -114,7 +115,7 @@ double ForwardPass(const FloatNetwork &net, const TrainSample &sample) {
   std::vector<float> hidden(net.hidden);
   double out = net.outputBias;
   for (int view = 0; view < 2; view++) {
-    HiddenLayer(net, sample, view, hidden.data());
+    HiddenLayer(net, sample, view, 0, hidden.data());
     const float *weights = &net.outputWeights[(size_t)view * net.hidden];
     for (int j = 0; j < net.hidden; j++) out += (double)(hidden[j] < 0 ? 0 : hidden[j] > 1 ? 1 : hidden[j]) * weights[j];
   }
@@ -135,14 +136,15 @@ static void ZeroPartial(Partial &partial) {
   partial.loss = 0;
 }
 
-// Adds one position's squared error and its gradient to the partial sums; `hidden` and `delta`
-// are work areas of 2 hidden floats.
-static void Backward(const FloatNetwork &net, const TrainSample &sample, double lambda, Partial &partial,
+// Adds one position's squared error and its gradient to the partial sums, the board mirrored
+// from the a-file to the h-file when flip is 7; `hidden` and `delta` are work areas of 2 hidden
+// floats.
+static void Backward(const FloatNetwork &net, const TrainSample &sample, int flip, double lambda, Partial &partial,
                      float *hidden, float *delta) {
   int n = net.hidden;
   // Step 1. Forward: both hidden layers, the clamp and the output.
-  HiddenLayer(net, sample, 0, hidden);
-  HiddenLayer(net, sample, 1, hidden + n);
+  HiddenLayer(net, sample, 0, flip, hidden);
+  HiddenLayer(net, sample, 1, flip, hidden + n);
   float out = net.outputBias;
   for (int j = 0; j < 2 * n; j++) out += (hidden[j] < 0 ? 0 : hidden[j] > 1 ? 1 : hidden[j]) * net.outputWeights[j];
   // Step 2. The loss (p - t)^2 and its derivative by the output.
@@ -162,18 +164,19 @@ static void Backward(const FloatNetwork &net, const TrainSample &sample, double 
   for (int view = 0; view < 2; view++) {
     const float *d = delta + (size_t)view * n;
     for (int i = 0; i < sample.nrInputs; i++) {
-      int input = view ? OtherViewInput(sample.inputs[i]) : sample.inputs[i];
+      int input = (view ? OtherViewInput(sample.inputs[i]) : sample.inputs[i]) ^ flip;
       float *row = &partial.featureWeights[(size_t)input * n];
       for (int j = 0; j < n; j++) row[j] += d[j];
     }
   }
 }
 
-// One thread's share of a batch: the positions order[0 .. count-1].
+// One thread's share of a batch: the positions order[0 .. count-1], each mirrored by its flip.
 static void RunShare(const FloatNetwork &net, const std::vector<TrainSample> &samples, const size_t *order,
-                     size_t count, double lambda, Partial &partial) {
+                     const uint8_t *flips, size_t count, double lambda, Partial &partial) {
   std::vector<float> hidden(2 * net.hidden), delta(2 * net.hidden);
-  for (size_t i = 0; i < count; i++) Backward(net, samples[order[i]], lambda, partial, hidden.data(), delta.data());
+  for (size_t i = 0; i < count; i++)
+    Backward(net, samples[order[i]], flips[i], lambda, partial, hidden.data(), delta.data());
 }
 
 // The mean squared error of the positions first .. first + count - 1, on `threads` threads.
@@ -216,7 +219,8 @@ static void AdamStep(AdamArray &array, const std::vector<float> &gradient, doubl
 
 // Trains the network on the samples (in the order of the data): the validation share is moved
 // last, then each epoch goes through the rest in a new seeded order in batches, one Adam step
-// per batch. Returns
+// per batch; with `mirror` each position is seen mirrored from the a-file to the h-file in about
+// half of the epochs (the records hold no castling rights, so both boards are the same game). Returns
 // each epoch's losses and speed and prints a line for each unless `quiet`.
 std::vector<EpochReport> TrainNetwork(FloatNetwork &net, std::vector<TrainSample> &samples, const TrainOptions &options) {
   // Step 1. The validation share: runs of validationRun positions in the order of the data
@@ -259,12 +263,15 @@ std::vector<EpochReport> TrainNetwork(FloatNetwork &net, std::vector<TrainSample
   }
   std::vector<size_t> order(nrTrain);
   for (size_t i = 0; i < nrTrain; i++) order[i] = i;
+  std::vector<uint8_t> flips(nrTrain, 0);  // 7: the position is seen mirrored this epoch
   std::vector<EpochReport> reports;
   double rate = options.learningRate;
   int step = 0;
   for (int epoch = 1; epoch <= options.epochs; epoch++) {
     auto start = std::chrono::steady_clock::now();
     for (size_t i = nrTrain; i > 1; i--) std::swap(order[i - 1], order[NextRandom(state) % i]);
+    if (options.mirror)
+      for (uint8_t &flip : flips) flip = (NextRandom(state) & 1) ? 7 : 0;
     double lossSum = 0;
     // Step 3. The batches: each thread its share, the shares summed in thread order.
     for (size_t first = 0; first < nrTrain; first += options.batch) {
@@ -274,7 +281,8 @@ std::vector<EpochReport> TrainNetwork(FloatNetwork &net, std::vector<TrainSample
         size_t begin = count * t / threads, end = count * (t + 1) / threads;
         pool.emplace_back([&, t, begin, end] {
           ZeroPartial(partials[t]);
-          RunShare(net, samples, order.data() + first + begin, end - begin, options.lambda, partials[t]);
+          RunShare(net, samples, order.data() + first + begin, flips.data() + first + begin, end - begin,
+                   options.lambda, partials[t]);
         });
       }
       for (std::thread &thread : pool) thread.join();

@@ -46,6 +46,7 @@ struct TrainOptions {
   double decay = 0.9;         // the learning rate is multiplied by this after every epoch
   uint64_t seed = 1;
   int threads = 1;
+  bool mirror = false;        // each position also seen mirrored from the a-file to the h-file
   bool quiet = false;         // no loss line per epoch
 };
 

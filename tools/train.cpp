@@ -1,12 +1,14 @@
 // morvala-train DATA... [--hidden N] [--lambda L] [--batch B] [--val V] [--val-run N] [--epochs E]
-//               [--lr R] [--decay D] [--seed S] [--threads T] [--max-positions N] [--out FILE]:
+//               [--lr R] [--decay D] [--seed S] [--threads T] [--mirror] [--max-positions N] [--out FILE]:
 // trains the strong style's network on the positions of one or more *.mvd files (the records of
 // tools/nnue_data.h) and writes it quantised to FILE (default network.nnue); src/strong/nnue.h
 // describes the network and the file. The loss is the mean squared error between sigmoid(y),
 // y the network's output (y * 400 is centipawns), and lambda * sigmoid(score / 400) + (1 - lambda)
 // * result, both from the side to move. A share V of the positions, in runs of N consecutive
 // records (mostly whole games), is held out; a line per epoch gives the training and validation
-// losses and the positions per second. The same seed and thread count give the same network.
+// losses and the positions per second. With --mirror each position is seen mirrored from the
+// a-file to the h-file in about half of the epochs. The same seed and thread count give the
+// same network.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,7 @@
 // constants
 constexpr const char *USAGE =
     "usage: morvala-train DATA... [--hidden N] [--lambda L] [--batch B] [--val V] [--val-run N] [--epochs E] [--lr R]"
-    " [--decay D] [--seed S] [--threads T] [--max-positions N] [--out FILE]\n";
+    " [--decay D] [--seed S] [--threads T] [--mirror] [--max-positions N] [--out FILE]\n";
 constexpr size_t READ_CHUNK = 1 << 20;  // records read at a time
 
 static bool ReadSamples(const char *path, size_t maxPositions, std::vector<TrainSample> &samples);
@@ -59,6 +61,10 @@ static bool ReadSamples(const char *path, size_t maxPositions, std::vector<Train
 // Reads the option at argv[i] with its value (i moves past it); false for an unknown option or
 // a missing or bad value.
 static bool ReadOption(int argc, char **argv, int &i, TrainOptions &options, size_t &maxPositions, std::string &out) {
+  if (!strcmp(argv[i], "--mirror")) {
+    options.mirror = true;
+    return true;
+  }
   if (i + 1 >= argc) return false;
   const char *name = argv[i], *value = argv[++i];
   char *end;
@@ -119,9 +125,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   // Step 2. The training, then the network file.
-  printf("%zu positions, hidden %d, lambda %.2f, batch %d, validation %.3f, epochs %d, lr %g, decay %g, seed %llu, threads %d\n",
+  printf("%zu positions, hidden %d, lambda %.2f, batch %d, validation %.3f, epochs %d, lr %g, decay %g, seed %llu, threads %d%s\n",
          samples.size(), options.hidden, options.lambda, options.batch, options.validationShare, options.epochs,
-         options.learningRate, options.decay, (unsigned long long)options.seed, options.threads);
+         options.learningRate, options.decay, (unsigned long long)options.seed, options.threads,
+         options.mirror ? ", mirrored" : "");
   FloatNetwork net;
   InitFloatNetwork(net, options.hidden, options.seed);
   TrainNetwork(net, samples, options);

@@ -113,6 +113,24 @@ TEST(Trainer, LossFallsOnMaterialScores) {
   EXPECT_GT(reports.back().positionsPerSecond, 0);
 }
 
+// Seeing every position mirrored from the a-file to the h-file in half of the epochs doubles the
+// boards the network learns from: on material scores, which do not care about the files, the
+// validation loss ends lower than without.
+TEST(Trainer, MirroredPositionsLowerTheValidationLoss) {
+  std::vector<TrainSample> samples = MaterialSamples(MATERIAL_POSITIONS);
+  double final[2];
+  for (int mirror = 0; mirror < 2; mirror++) {
+    TrainOptions options = SmallOptions();
+    options.mirror = mirror;
+    options.epochs = 6;
+    std::vector<TrainSample> copy = samples;
+    FloatNetwork net;
+    InitFloatNetwork(net, options.hidden, options.seed);
+    final[mirror] = TrainNetwork(net, copy, options).back().validationLoss;
+  }
+  EXPECT_LT(final[1], final[0] * 0.9) << "without " << final[0] << ", mirrored " << final[1];
+}
+
 // The same seed and thread count give the same network byte for byte; another seed another one.
 TEST(Trainer, SeedRepeatsTheNetwork) {
   std::vector<TrainSample> samples = MaterialSamples(600);
