@@ -67,9 +67,10 @@ while [ "$(records "$data")" -lt "$positions" ]; do
 done
 echo "data: $(records "$data") positions in $data"
 
-# Step 2. The training, then the network named after its hash.
+# Step 2. The training (each position also seen mirrored from the a-file to the h-file), then the
+# network named after its hash.
 log=$out/train-$(date +%Y%m%d-%H%M%S).log
-"$train" "$data" --epochs "$epochs" --lambda "$lambda" --threads "$threads" --seed "$seed" --out "$out/network.nnue" | tee "$log" ||
+"$train" "$data" --mirror --epochs "$epochs" --lambda "$lambda" --threads "$threads" --seed "$seed" --out "$out/network.nnue" | tee "$log" ||
   die "morvala-train failed"
 hash=$(sha256sum "$out/network.nnue" | cut -c1-12)
 net=$out/nn-$hash.nnue
