@@ -102,8 +102,9 @@ int main(int argc, char **argv) {
   std::vector<const char *> files;
   for (int i = 1; i < argc; i++) {
     if (!strncmp(argv[i], "--", 2)) {
+      const char *option = argv[i];
       if (!ReadOption(argc, argv, i, options, maxPositions, out)) {
-        fprintf(stderr, "morvala-train: bad option %s\n%s", argv[i], USAGE);
+        fprintf(stderr, "morvala-train: bad option %s\n%s", option, USAGE);
         return 2;
       }
     } else {

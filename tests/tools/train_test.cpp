@@ -215,6 +215,7 @@ TEST(Trainer, ProgramTrainsOnADataFileAndWritesANetwork) {
   nnueLoaded = savedLoaded;
   delete saved;
   int status = 0;
-  RunCommand(std::string(MORVALA_TRAIN_BINARY) + " " + data + " --hidden 33 2>&1", &status);
+  std::string refused = RunCommand(std::string(MORVALA_TRAIN_BINARY) + " " + data + " --hidden 33 2>&1", &status);
   EXPECT_EQ(status, 2);
+  EXPECT_TRUE(Contains(refused, "morvala-train: bad option --hidden\n")) << refused;
 }
