@@ -10,7 +10,8 @@ ARCH ?= native
 
 all: release
 
-SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h') CMakeLists.txt Makefile
+SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h' -o -name '*.nnue') CMakeLists.txt Makefile \
+	cmake/embed_network.cmake
 
 release: build/.trained
 

@@ -1,4 +1,4 @@
-// Process entry, the top of the tree: built-in settings, streams, interrupt, table-size switch,
+// Process entry, the top of the tree: built-in settings, the network, streams, interrupt, table-size switch,
 // the protocol the first command chooses, then its loop: UCI, or the banner, the xboard loop and
 // the exit counters.
 #include <unistd.h>
@@ -11,12 +11,14 @@
 #include "classic/path.h"
 #include "engine/game.h"
 #include "engine/input.h"
+#include "engine/network.h"
 #include "settings/settings.h"
 #include "uci/uci.h"
 #include "xboard/xboard.h"
 
 int main(int argc, char **argv) {
   ResetSettings();
+  StartNetwork();
   SetEngineMode(BLACK, 0);
   setvbuf(stdout, nullptr, _IONBF, 0);
   setvbuf(stdin, nullptr, _IONBF, 0);

@@ -29,6 +29,7 @@
 #include "classic/time_control.h"
 #include "classic/transposition.h"
 #include "settings/settings.h"
+#include "strong/nnue.h"
 #include "xboard/xboard.h"
 #include "xboard/xboard_output.h"
 
@@ -450,4 +451,9 @@ std::string MirrorFen(const std::string &fen) {
   // Step 3. The en-passant square on the rank that mirrors its own: e3 and e6 trade places.
   if (passant != "-") passant[1] = (char)('0' + 9 - (passant[1] - '0'));
   return mirrored + " " + (side == "w" ? "b" : "w") + " " + rights + " " + passant + counters;
+}
+
+std::vector<std::string> NetworkFeatureLines() {
+  return {std::string("feature option=\"Use NNUE -check 0\""),
+          std::string("feature option=\"EvalFile -file ") + EmbeddedNnueName() + "\""};
 }

@@ -170,6 +170,10 @@ std::string WordLines(const std::string &words);
 // Edit-mode lines that set up White's and Black's pieces, given as lists such as "Ka1 Pe7".
 std::string EditLines(const std::string &white, const std::string &black);
 
+// The xboard "feature option" lines of the strong style's network as a fresh engine offers
+// them: Use NNUE checked and EvalFile naming the embedded network, or neither without one.
+std::vector<std::string> NetworkFeatureLines();
+
 // The FEN of a position's colour-flipped mirror: the ranks top to bottom with every piece's
 // colour swapped, the other side to move, each castling right handed to the other colour and
 // the en-passant square on the mirrored rank; the move counters stay.

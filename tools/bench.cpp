@@ -1,9 +1,11 @@
 // morvala-bench [DEPTH]: searches a fixed list of positions to a fixed depth with fixed keys
 // and the default table size, each from an empty table, and prints the best move, score and
 // nodes of each, then the node total (the search's signature), the speed and the time.
-// morvala-bench --strong [DEPTH] [--threads N]: the same for the strong style, each position
-// from an empty table of STRONG_BENCH_MEGABYTES and fresh history, on N threads (default 1; more
-// than one searches differently from run to run, so its total is no signature).
+// morvala-bench --strong [DEPTH] [--threads N] [--eval-file FILE | --no-nnue]: the same for the
+// strong style, each position from an empty table of STRONG_BENCH_MEGABYTES and fresh history,
+// on N threads (default 1; more than one searches differently from run to run, so its total is
+// no signature), with the hand-written evaluation (also --no-nnue) or the network FILE (the
+// embedded network's name chooses the embedded one).
 // morvala-bench --epd FILE [--time S] [--depth D] [--strong]: searches every position of a test
 // suite that has a best move (bm) or a move to avoid (am) and says which ones the search (of the
 // strong style with --strong) solved.
@@ -27,7 +29,9 @@
 #include "classic/time_control.h"
 #include "classic/transposition.h"
 #include "engine/game.h"
+#include "engine/network.h"
 #include "settings/settings.h"
+#include "strong/nnue.h"
 #include "strong/search.h"
 #include "strong/threads.h"
 
@@ -198,12 +202,17 @@ static int RunStrongBench(int depth, int nrThreads) {
   return 0;
 }
 
-// Reads the arguments after --strong outside the suite mode: a depth and "--threads N", in any
-// order; false when they are not usable.
-static bool ReadStrongArguments(int argc, char **argv, int *depth, int *nrThreads) {
+// Reads the arguments after --strong outside the suite mode: a depth, "--threads N", and
+// "--eval-file FILE" or "--no-nnue", in any order; false when they are not usable.
+static bool ReadStrongArguments(int argc, char **argv, int *depth, int *nrThreads, const char **evalFile, bool *handWritten) {
   for (int i = 2; i < argc; i++) {
     char *end;
-    if (!strcmp(argv[i], "--threads")) {
+    if (!strcmp(argv[i], "--no-nnue")) {
+      *handWritten = true;
+    } else if (!strcmp(argv[i], "--eval-file")) {
+      if (i + 1 >= argc) return false;
+      *evalFile = argv[++i];
+    } else if (!strcmp(argv[i], "--threads")) {
       if (i + 1 >= argc) return false;
       long n = strtol(argv[++i], &end, 10);
       if (*end || n < 1 || n > MAX_SEARCH_THREADS) return false;
@@ -576,17 +585,18 @@ int main(int argc, char **argv) {
   const char *fileName = nullptr;
   int depth = argc > 1 ? atoi(argv[1]) : 7;
   int nrThreads = 1;
-  bool usable = true;
+  bool usable = true, handWritten = false;
+  const char *evalFile = nullptr;
   if (strong && !suite) {
     depth = STRONG_BENCH_DEPTH;
-    usable = ReadStrongArguments(argc, argv, &depth, &nrThreads);
+    usable = ReadStrongArguments(argc, argv, &depth, &nrThreads, &evalFile, &handWritten);
   }
   if (depth < 1 || depth > 80) depth = strong ? STRONG_BENCH_DEPTH : 7;
   int32_t milliseconds = 0;
   if (suite) usable = ReadSuiteArguments(argc, argv, &fileName, &depth, &milliseconds);
   if (!usable) {
     fprintf(stderr, "usage: morvala-bench [DEPTH]\n"
-                    "       morvala-bench --strong [DEPTH] [--threads N]\n"
+                    "       morvala-bench --strong [DEPTH] [--threads N] [--eval-file FILE | --no-nnue]\n"
                     "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH] [--strong]\n");
     return 2;
   }
@@ -596,6 +606,13 @@ int main(int argc, char **argv) {
   ResetSettings();
   InitialiseGame(0, nullptr);
   ToConsole();
+  if (handWritten) useNnue = 0;
+  char error[NNUE_NAME_SIZE + 256];
+  if (evalFile && !LoadEvalFile(evalFile, error, sizeof error)) {
+    fprintf(stderr, "morvala-bench: %s\n", error);
+    return 1;
+  }
+  if (evalFile) useNnue = 1;
   if (strong && !suite) return RunStrongBench(depth, nrThreads);
   return suite ? RunSuite(fileName, depth, milliseconds) : RunBench(depth);
 }

@@ -17,6 +17,7 @@
 #include "classic/time_control.h"
 #include "classic/transposition.h"
 #include "engine/game.h"
+#include "engine/network.h"
 #include "settings/settings.h"
 #include "strong/search.h"
 #include "strong/threads.h"
@@ -100,8 +101,9 @@ void ResetGameState() {
 
 // Everything a game needs, in dependency order: the settings (from settingsFile, unless it is
 // null), keys drawn from seed, board and tables (the strong search's among them), values, the
-// start position, the transposition table, and the values of a fresh game. No search runs
-// meanwhile. The engine, the tools and the tests all start here.
+// start position, the transposition table, the values of a fresh game and, in the first game,
+// the strong style's network. No search runs meanwhile. The engine, the tools and the tests all
+// start here.
 void InitialiseGame(uint32_t seed, const char *settingsFile) {
   WaitForHelperThreads();  // no helper of a last search may still read what is set up here
   if (settingsFile) ReadSettings(settingsFile);
@@ -123,4 +125,5 @@ void InitialiseGame(uint32_t seed, const char *settingsFile) {
   InitTranspositionTable();
   ResetGameState();
   ResetTimeControl(configuredTimeAdjust);
+  StartNetwork();
 }

@@ -380,6 +380,13 @@ int StrongEvaluate(PawnTable &pawnTable) {
   return StrongEvaluateWithTerms(terms, pawnTable);
 }
 
+// The evaluation of a search node for the side to move: the network's from the node's
+// accumulators when they are given, the hand-written one with the pawn table otherwise.
+int StrongEvaluate(PawnTable &pawnTable, const NnueAccumulator *accumulator) {
+  if (accumulator) return NnueEvaluate(*accumulator);
+  return StrongEvaluate(pawnTable);
+}
+
 // Evaluates the position on the board for the side to move with the calling thread's pawn table.
 int StrongEvaluate() {
   EvalTerms terms;

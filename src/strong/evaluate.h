@@ -5,6 +5,7 @@
 // includes
 #include <cstdint>
 
+#include "strong/nnue.h"
 #include "strong/weight_list.h"
 #include "strong/weights.h"
 
@@ -51,6 +52,7 @@ struct PawnTable {
 // operations
 int StrongEvaluate();
 int StrongEvaluate(PawnTable &pawnTable);
+int StrongEvaluate(PawnTable &pawnTable, const NnueAccumulator *accumulator);
 int StrongEvaluateWithTerms(EvalTerms &terms);
 int StrongEvaluateWithTerms(EvalTerms &terms, PawnTable &pawnTable);
 int StrongEvaluateTraced(EvalTrace &trace);

@@ -153,12 +153,19 @@ static inline void SkipQuiets(SearchWorker &w, MovePicker &picker) {
 
 // Makes a move of the search, keeping it on the stack.
 static inline void MakeTreeMove(SearchWorker &w, int ply, const Move &m) {
+  if (w.useNetwork) UpdateAccumulator(w.stack[ply].accumulator, w.stack[ply + 1].accumulator, m);
   w.stack[ply].move = m;
   w.stack[ply].movedPiece = board[m.from];
   w.stack[ply].continuation = w.continuation[PieceIndex(board[m.from])][ToBit(m)];
   w.stack[ply].nullMove = false;
   MakeMove(m);
   w.nodes++;
+}
+
+// The static evaluation of the node at ply: the network's from the ply's accumulators when the
+// search uses it, the hand-written one otherwise.
+static inline int EvaluateNode(SearchWorker &w, int ply) {
+  return StrongEvaluate(w.pawnTable, w.useNetwork ? &w.stack[ply].accumulator : nullptr);
 }
 
 // Puts the move before the child's line as this ply's line.
@@ -185,7 +192,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply, bool quietChec
   if (ply > w.selDepth) w.selDepth = ply;
   if (ply > 0 && IsDrawn(w.rootPly)) return 0;
   bool inCheck = IsInCheck();
-  if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
+  if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : EvaluateNode(w, ply);
   bool pvNode = beta - alpha > 1;
   quietChecks = quietChecks && !inCheck;
   int tableDepth = quietChecks ? 0 : -1;  // the first ply's entries say more than the deeper ones'
@@ -198,7 +205,7 @@ static int Quiesce(SearchWorker &w, int alpha, int beta, int ply, bool quietChec
   // Step 2. Stand pat.
   int standPat = -SCORE_INFINITE, eval = SCORE_NONE;
   if (!inCheck) {
-    eval = hit.found && hit.eval != SCORE_NONE ? hit.eval : StrongEvaluate(w.pawnTable);
+    eval = hit.found && hit.eval != SCORE_NONE ? hit.eval : EvaluateNode(w, ply);
     standPat = eval;
     if (standPat >= beta) {
       if (!hit.found) StoreStrongTable(*w.table, key, tableDepth, standPat, eval, TT_BOUND_LOWER, NONE, ply);
@@ -262,7 +269,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   // Step 2. Draws, the ply bound and mate-distance pruning.
   if (!rootNode) {
     if (IsDrawn(w.rootPly)) return 0;  // the fifty-move rule, a repetition in the tree or a third one
-    if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : StrongEvaluate(w.pawnTable);
+    if (ply >= STRONG_MAX_PLY - 1) return inCheck ? 0 : EvaluateNode(w, ply);
     // Mate-distance pruning: no line from here beats a mate already found nearer the root.
     if (alpha < -MATE_VALUE + ply) alpha = -MATE_VALUE + ply;
     if (beta > MATE_VALUE - ply - 1) beta = MATE_VALUE - ply - 1;
@@ -285,7 +292,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
   if (inCheck) {
     s.staticEval = SCORE_NONE;
   } else {
-    s.staticEval = hit.found && hit.eval != SCORE_NONE ? hit.eval : StrongEvaluate(w.pawnTable);
+    s.staticEval = hit.found && hit.eval != SCORE_NONE ? hit.eval : EvaluateNode(w, ply);
     eval = s.staticEval;
     if (hit.found && ((hit.bound == TT_BOUND_LOWER && hit.score > eval) || (hit.bound == TT_BOUND_UPPER && hit.score < eval)))
       eval = hit.score;
@@ -317,6 +324,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
       s.continuation = nullptr;
       s.nullMove = true;
       w.nullMovesTried++;
+      if (w.useNetwork) w.stack[ply + 1].accumulator = s.accumulator;
       MakeNullMove();
       w.nodes++;
       int v = -Search(w, depth - r, -beta, -beta + 1, ply + 1, !cutNode);
@@ -571,6 +579,8 @@ static void StartRootSearch(SearchWorker &w, const StrongRequest &request, Stron
       for (auto &piece : square)
         for (int16_t &h : piece) h = (int16_t)(h / 2);
   w.stack[0].nullMove = false;
+  w.useNetwork = IsNnueInUse();
+  if (w.useNetwork) RefreshAccumulator(w.stack[0].accumulator);
   for (PlyState &s : w.stack) s.killers[0] = s.killers[1] = s.excluded = NONE;
 }
 

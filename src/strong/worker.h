@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "strong/evaluate.h"
+#include "strong/nnue.h"
 #include "strong/request.h"
 #include "strong/table.h"
 #include "strong/time_manager.h"
@@ -18,6 +19,7 @@ constexpr int HISTORY_MAX = 16384;  // history values stay within +-HISTORY_MAX
 // types
 // One ply of the line being searched.
 struct PlyState {
+  NnueAccumulator accumulator;  // the network's hidden layer of this ply's position, when in use
   int staticEval;       // SCORE_NONE when in check
   Move move;            // the move made from this ply; from 0 for a null move
   Piece movedPiece;
@@ -53,6 +55,7 @@ struct SearchWorker {
   Move rootSkipped[MAX_MULTI_PV];   // root moves left out (the lines already found at this depth)
   int nrRootSkipped;
   bool pondering;                   // the time plan waits for the ponder hit
+  bool useNetwork;                  // this search evaluates with the network (the accumulators are kept)
   PawnTable pawnTable;              // this search's pawn structures, cleared with the worker
   int helperIndex;                  // 0: the search that decides; 1..: a helper thread beside it
 };

@@ -16,8 +16,10 @@
 #include "classic/ordering.h"
 #include "classic/transposition.h"
 #include "engine/game.h"
+#include "engine/network.h"
 #include "engine/opening_book.h"
 #include "settings/settings.h"
+#include "strong/nnue.h"
 #include "strong/request.h"
 #include "strong/threads.h"
 
@@ -71,6 +73,8 @@ static const UciOption uciOptions[] = {
     {"Threads", UCI_SPIN, 1, MAX_THREADS_SETTING, &strongThreads, "strong_threads", nullptr, false},
     {"OwnBook", UCI_CHECK, 0, 1, &useBook, "use_book", nullptr, false},
     {"Book File", UCI_STRING, 0, 0, nullptr, "book_file", nullptr, false},
+    {"Use NNUE", UCI_CHECK, 0, 1, &useNnue, nullptr, nullptr, false},
+    {"EvalFile", UCI_STRING, 0, 0, nullptr, nullptr, nullptr, false},
     {"Show statistics", UCI_CHECK, 0, 1, &showHashStats, "show_hash_stats", nullptr, false},
     {"Show material", UCI_CHECK, 0, 1, &showMaterialDif, "show_material_dif", nullptr, false},
     {"Castling incentive", UCI_SPIN, -16000, 16000, &castlingIncentiveValue, "castling_incentive", nullptr, true},
@@ -198,8 +202,11 @@ static void SendOptions() {
       case UCI_BUTTON:
         UciSend("option name %s type button", option.name);
         break;
-      case UCI_STRING:  // the book file in force, "<empty>" for none
-        UciSend("option name %s type string default %s", option.name, *BookFileInForce() ? BookFileInForce() : "<empty>");
+      case UCI_STRING:  // the book file or the network in force, "<empty>" for none
+        if (!option.key)
+          UciSend("option name %s type string default %s", option.name, *EvalFileInForce() ? EvalFileInForce() : "<empty>");
+        else
+          UciSend("option name %s type string default %s", option.name, *BookFileInForce() ? BookFileInForce() : "<empty>");
         break;
     }
   }
@@ -274,6 +281,14 @@ static void SetOptionCommand(int nrWords) {
     ClearTranspositionTable();
     PrepareUciStrongState(true);
     UciSend("info string the tables are cleared");
+    return;
+  }
+  if (option.kind == UCI_STRING && !option.key) {  // EvalFile: the network, or why it stays
+    char error[NNUE_NAME_SIZE + 256];
+    if (LoadEvalFile(value, error, sizeof error))
+      UciSend("info string evaluating with the network %s", EvalFileInForce());
+    else
+      UciSend("info string %s", error);
     return;
   }
   if (option.kind == UCI_STRING) {  // "<empty>" or no text: the default book

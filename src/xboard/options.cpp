@@ -12,8 +12,10 @@
 #include <cstring>
 
 #include "engine/input.h"
+#include "engine/network.h"
 #include "engine/opening_book.h"
 #include "settings/settings.h"
+#include "strong/nnue.h"
 
 // How the dialog shows an option.
 enum OptionKind {
@@ -47,6 +49,9 @@ constexpr int NR_OPTIONS = sizeof engineOptions / sizeof engineOptions[0];
 
 // The file option of the book, which sets book_file.
 static const char *const BOOK_FILE_OPTION = "Book file";
+// The strong style's network: the switch between it and the hand-written evaluation, and its file.
+static const char *const USE_NNUE_OPTION = "Use NNUE";
+static const char *const EVAL_FILE_OPTION = "EvalFile";
 
 // The value the user chose for each option, and whether one was chosen since the process began;
 // the same for the book file.
@@ -61,6 +66,8 @@ static bool ReadOptionValue(const char *text, const EngineOption &option, int32_
 static void ApplyOption(const EngineOption &option, int32_t value);
 static void ApplyBookFile(const char *file);
 static bool SetBookFileOption(const char *text, size_t nameLength, size_t length);
+static bool IsOptionName(const char *text, size_t nameLength, const char *name);
+static bool SetNetworkOption(const char *text, size_t nameLength, size_t length);
 
 // The value an option shows now: 0 or 1 for a check, the scaled value for a spin.
 static int32_t ShownValue(const EngineOption &option) {
@@ -79,6 +86,8 @@ void PrintOptionFeatures() {
   }
   printf("feature option=\"%s -file %s\"\n", BOOK_FILE_OPTION, BookFileInForce());
   PrintStyleFeature();
+  printf("feature option=\"%s -check %d\"\n", USE_NNUE_OPTION, useNnue ? 1 : 0);
+  printf("feature option=\"%s -file %s\"\n", EVAL_FILE_OPTION, EvalFileInForce());
 }
 
 // The option whose name is the first `length` characters of name, compared exactly; null
@@ -130,6 +139,33 @@ static bool SetBookFileOption(const char *text, size_t nameLength, size_t length
   return true;
 }
 
+// True when the first `nameLength` characters of text are the option name `name`.
+static bool IsOptionName(const char *text, size_t nameLength, const char *name) {
+  return nameLength == strlen(name) && !strncmp(text, name, nameLength);
+}
+
+// Handles the "NAME=VALUE" text of an option command (`length` characters, the name the first
+// `nameLength` of them) when the name is Use NNUE (0 or 1) or EvalFile (a network file, blanks
+// inside it kept); false for any other name. A file that is no network is refused with one
+// error line, and the network in use stays.
+static bool SetNetworkOption(const char *text, size_t nameLength, size_t length) {
+  bool isSwitch = IsOptionName(text, nameLength, USE_NNUE_OPTION);
+  if (!isSwitch && !IsOptionName(text, nameLength, EVAL_FILE_OPTION)) return false;
+  char value[INPUT_WORD_SIZE] = "";
+  if (length > nameLength) snprintf(value, sizeof value, "%.*s", (int)(length - nameLength - 1), text + nameLength + 1);
+  if (isSwitch) {
+    if (length == nameLength || (strcmp(value, "0") && strcmp(value, "1")))
+      printf("Error (bad option value): %.*s\n", (int)length, text);
+    else
+      useNnue = value[0] == '1';
+    return true;
+  }
+  if (!strcmp(value, EvalFileInForce())) return true;  // the network in force: nothing changes
+  char error[NNUE_NAME_SIZE + 256];
+  if (!LoadEvalFile(value, error, sizeof error)) printf("Error (bad network file): %s\n", error);
+  return true;
+}
+
 // Puts back the values the user chose that the settings file, read again, changed.
 void ApplyChosenOptions() {
   for (int i = 0; i < NR_OPTIONS; i++)
@@ -157,7 +193,9 @@ void SetOption(const char *line) {
   size_t nameLength = strcspn(name, "=\r\n");
   if (nameLength > end) nameLength = end;  // no '=': the blanks at the end are no part of the name
   const EngineOption *option = FindOption(name, nameLength);
-  if (!option && (SetStyleOption(name, nameLength, end) || SetBookFileOption(name, nameLength, end))) return;
+  if (!option && (SetStyleOption(name, nameLength, end) || SetBookFileOption(name, nameLength, end) ||
+                  SetNetworkOption(name, nameLength, end)))
+    return;
   if (!option) {
     printf("Error (unknown option): %.*s\n", (int)nameLength, name);
     return;

@@ -93,8 +93,9 @@ TEST(Protocol, HandshakeFeaturesAndPing) {
                          "feature option=\"Show statistics -check 0\"\n"
                          "feature option=\"Own book -check 1\"\n"
                          "feature option=\"Book file -file \"\n"
-                         "feature option=\"Style -combo *classic /// strong\"\n"
-                         "feature done=1\n";
+                         "feature option=\"Style -combo *classic /// strong\"\n";
+  for (const std::string &line : NetworkFeatureLines()) features += line + "\n";
+  features += "feature done=1\n";
   EXPECT_TRUE(Contains(out, "\n> feature done=0\n")) << out;
   EXPECT_EQ(AfterHandshake(out), features + "pong 7\n" + terminating);
 }
@@ -111,7 +112,7 @@ TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
   EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR", "move ", "tellics"}).size(), 0u) << out;
   EXPECT_EQ(LinesStartingWith(out, "pong"),
             (std::vector<std::string>{"pong 1", "pong 2", "pong 3"}));
-  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 26u) << out;
+  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 28u) << out;
   EXPECT_EQ(AllocatedTableBits(out), (std::vector<int>{19, 19})) << out;
   EXPECT_FALSE(Contains(AfterHandshake(out), "\n> ")) << out;
 }

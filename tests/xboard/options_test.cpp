@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "strong/nnue.h"
 #include "support.h"
 
 namespace {
@@ -62,6 +63,7 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
   auto at = std::find(lines.begin(), lines.end(), "feature smp=1");
   ASSERT_NE(at, lines.end()) << out;
   std::vector<std::string> expected = builtInOptionLines;
+  for (const std::string &line : NetworkFeatureLines()) expected.push_back(line);
   expected.push_back("feature done=1");
   ASSERT_GE(lines.end() - at, (long)expected.size() + 1) << out;
   EXPECT_EQ(std::vector<std::string>(at + 1, at + 1 + (long)expected.size()), expected) << out;
@@ -91,9 +93,10 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
        "option Resign=1\noption Show statistics=1\noption Resign=0\noption Show statistics=0\n",
        builtInOptionLines},
   };
-  for (const Case &c : cases) {
+  for (Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string run = RunEngine("xboard\n" + c.options + "protover 2\nquit\n", c.args);
+    for (const std::string &line : NetworkFeatureLines()) c.lines.push_back(line);
     EXPECT_EQ(LinesStartingWith(run, "feature option="), c.lines) << run;
   }
 }
@@ -186,8 +189,9 @@ TEST(Options, OkInTheDialogChangesNothing) {
   const std::string ok =
       "option Resign=1\noption Resign score=50\noption Offer draws=1\n"
       "option Claim draw by insufficient material=0\noption Show statistics=0\noption Own book=1\n"
-      "option Book file=\noption Style=strong\n";
-  const std::vector<std::string> shown = {
+      "option Book file=\noption Style=strong\n" + std::string("option Use NNUE=0") +
+      "\noption EvalFile=" + EmbeddedNnueName() + "\n";
+  std::vector<std::string> shown = {
       "feature option=\"Resign -check 1\"",
       "feature option=\"Resign score -spin 50 1 999\"",
       "feature option=\"Offer draws -check 1\"",
@@ -197,6 +201,7 @@ TEST(Options, OkInTheDialogChangesNothing) {
       "feature option=\"Book file -file \"",
       "feature option=\"Style -combo classic /// *strong\"",
   };
+  for (const std::string &line : NetworkFeatureLines()) shown.push_back(line);
   std::string out = RunEngineWithSettings(
       "xboard\nprotover 2\nmemory 68\nnew\nping 1\n" + ok + "ping 2\nmemory 68\nnew\nprotover 2\nquit\n", ini);
   std::vector<std::string> twice = shown;

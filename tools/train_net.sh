@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Makes a network of the strong style from start to end: the data from the engine's own games,
+# the training, and an SPRT of the new network against the one in use; then prints the record
+# for doc/strength.md.
+#
+#   tools/train_net.sh [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-l LAMBDA] [-t THREADS]
+#                      [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]
+#
+#   -p POSITIONS  records the data file must hold before training (default 5000000); while it
+#                 holds fewer, morvala-datagen adds games for HOURS at a time
+#   -H HOURS      the hours of each data run (default 1)
+#   -N NODES      the nodes of each move searched in the data games (default 5000)
+#   -e EPOCHS     training epochs (default 10)
+#   -l LAMBDA     the share of the search score in the training target, the rest the game's
+#                 result (default 0.7, morvala-train's)
+#   -t THREADS    threads of the data runs and of the training (default 4)
+#   -s SEED       the training's seed; a data run's seed is SEED plus the records already there,
+#                 so that games added later differ from the ones before (default 1)
+#   -d DATA       the data file (default ~/.cache/morvala/gen1.mvd, outside the repository, reused
+#                 as long as it is there)
+#   -g GAMES      the most games of the SPRT (default 1000)
+#   -j JOBS       games of the SPRT side by side (default 4)
+#   -o DIR        where the network goes (default ~/.cache/morvala/nets)
+#
+# morvala-datagen (of the build) plays the engine against itself and appends one 32-byte record
+# per position (tools/nnue_data.h): morvala-datagen --threads N --nodes N --hours H --seed S
+# --out FILE. The new network is named nn-<the first 12 hex digits of its SHA-256>.nnue; the
+# SPRT plays the engine with EvalFile set to it (UCI) against the same build with the network it
+# embeds (xboard, Style strong). To make the new network the default, put it in src/strong/nets/
+# in place of the old one and re-pin tools/signature.txt.
+set -u -o pipefail
+source "$(dirname "$0")/common.sh"
+
+positions=5000000 hours=1 nodes=5000 epochs=10 lambda=0.7 threads=4 seed=1 games=1000 jobs=4
+data=$HOME/.cache/morvala/gen1.mvd out=$HOME/.cache/morvala/nets
+while getopts "p:H:N:e:l:t:s:d:g:j:o:" flag; do
+  case $flag in
+    p) positions=$OPTARG ;;
+    H) hours=$OPTARG ;;
+    N) nodes=$OPTARG ;;
+    e) epochs=$OPTARG ;;
+    l) lambda=$OPTARG ;;
+    t) threads=$OPTARG ;;
+    s) seed=$OPTARG ;;
+    d) data=$OPTARG ;;
+    g) games=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    o) out=$OPTARG ;;
+    *) die "usage: $0 [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-l LAMBDA] [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]" ;;
+  esac
+done
+datagen=$MORVALA_BUILD_DIR/morvala-datagen
+train=$MORVALA_BUILD_DIR/morvala-train
+require_binary "$MORVALA_BIN"
+require_binary "$train"
+mkdir -p "$(dirname "$data")" "$out"
+
+# Step 1. The data: games are added until the file holds enough records.
+records() { echo $(( $(stat -c %s "$1" 2>/dev/null || echo 0) / 32 )); }
+while [ "$(records "$data")" -lt "$positions" ]; do
+  require_binary "$datagen"
+  have=$(records "$data")
+  echo "data: $have of $positions positions in $data; $hours h more of games at $nodes nodes a move"
+  "$datagen" --threads "$threads" --nodes "$nodes" --hours "$hours" --seed $((seed + have)) --out "$data" ||
+    die "morvala-datagen failed"
+  [ "$(records "$data")" -gt "$have" ] || die "morvala-datagen added no positions"
+done
+echo "data: $(records "$data") positions in $data"
+
+# Step 2. The training (each position also seen mirrored from the a-file to the h-file), then the
+# network named after its hash.
+log=$out/train-$(date +%Y%m%d-%H%M%S).log
+"$train" "$data" --mirror --epochs "$epochs" --lambda "$lambda" --threads "$threads" --seed "$seed" --out "$out/network.nnue" | tee "$log" ||
+  die "morvala-train failed"
+hash=$(sha256sum "$out/network.nnue" | cut -c1-12)
+net=$out/nn-$hash.nnue
+mv "$out/network.nnue" "$net"
+echo "network: $net"
+
+# Step 3. The SPRT of the new network against the one the build embeds.
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+match=$("$REPO/tools/cutechess_match.sh" -u -s -t 10+0.1 -n "$games" -j "$jobs" -o "EvalFile=$net" -o "Use NNUE=true" \
+  -O Style=strong "morvala:$MORVALA_BIN") || die "the match failed"
+echo "$match"
+
+# Step 4. The record.
+echo
+echo "## Strong style: network nn-$hash.nnue"
+echo
+echo "$(date +%Y-%m-%d). Data: $(records "$data") positions of $data (games at $nodes nodes a move)."
+echo "Training: $(head -n 1 "$log")"
+echo "Last epoch: $(grep '^epoch' "$log" | tail -n 1)"
+echo "SPRT at 10+0.1 against the embedded network, $jobs games at a time, load average $load at the start:"
+echo "$match" | grep -E '^(Score of|Elo difference|SPRT)'
