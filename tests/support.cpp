@@ -457,3 +457,19 @@ std::vector<std::string> NetworkFeatureLines() {
   return {std::string("feature option=\"Use NNUE -check 0\""),
           std::string("feature option=\"EvalFile -file ") + EmbeddedNnueName() + "\""};
 }
+
+// A memory figure of a process in kilobytes from /proc, by its field name ("VmRSS:" the
+// resident memory, "VmHWM:" its peak); -1 when it cannot be read.
+long StatusKilobytes(pid_t pid, const std::string &field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+  return -1;
+}
+
+// The resident memory of a process in megabytes; -1 when it cannot be read.
+long ResidentMegabytes(pid_t pid) {
+  long kilobytes = StatusKilobytes(pid, "VmRSS:");
+  return kilobytes < 0 ? -1 : kilobytes / 1024;
+}

@@ -34,6 +34,11 @@ std::string RunProgram(const std::string &path, const std::vector<std::string> &
 // exit status (-1 when it did not exit by itself).
 std::string RunCommand(const std::string &command, int *status);
 
+// Memory figures of a process from /proc: a field in kilobytes ("VmRSS:", "VmHWM:"), and the
+// resident memory in megabytes; -1 when they cannot be read.
+long StatusKilobytes(pid_t pid, const std::string &field);
+long ResidentMegabytes(pid_t pid);
+
 // A new empty temporary directory, removed at process exit.
 std::string MakeTempDir();
 

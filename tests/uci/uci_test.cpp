@@ -397,19 +397,6 @@ TEST(Uci, TheOnlyLegalMoveIsPlayedAtOnceOnAClock) {
   }
 }
 
-namespace {
-
-// The resident memory of a process in megabytes, from /proc; -1 when it cannot be read.
-long ResidentMegabytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-  return -1;
-}
-
-}  // namespace
-
 // A new game set up while the helper threads of the last search still wind down would change
 // what they read: the front end lets them end first. Several rounds on three threads, each a
 // search stopped at once, then a new game made stale and set up by "isready".
@@ -744,20 +731,6 @@ TEST(Uci, ALongSearchNamesTheRootMoveItSearches) {
   }
 }
 
-namespace {
-
-// The largest resident memory the engine has had so far, in kilobytes (its VmHWM); -1 when it
-// cannot be read.
-long PeakResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-}  // namespace
-
 // A change of Style gives the table of the style left back before the other style's table is
 // made: going from the strong style at Hash 256 (256 MB, all of it written when cleared) to the
 // classic one (a table of 160 MB) never holds both, so the peak stays where the strong table put
@@ -767,12 +740,12 @@ TEST(Uci, StyleChangeGivesTheOldTableBackBeforeMakingTheNew) {
   ASSERT_TRUE(StartInteractiveEngine(engine));
   SendToEngine(engine, "uci\nsetoption name Hash value 256\nposition startpos\nisready\n");
   ASSERT_TRUE(ReadEngineUntil(engine, "readyok\n", 0, waitMs)) << engine.output;
-  long strongPeak = PeakResidentKb(engine.pid);
+  long strongPeak = StatusKilobytes(engine.pid, "VmHWM:");
   ASSERT_GT(strongPeak, 256 * 1024) << "the strong table is written when it is cleared";
   size_t from = engine.output.size();
   SendToEngine(engine, StyleLine("classic") + "position startpos\nisready\n");
   ASSERT_TRUE(ReadEngineUntil(engine, "readyok\n", from, waitMs)) << engine.output;
-  long classicPeak = PeakResidentKb(engine.pid);
+  long classicPeak = StatusKilobytes(engine.pid, "VmHWM:");
   EXPECT_LT(classicPeak - strongPeak, 80 * 1024) << "both tables were held at once";
   SendToEngine(engine, "go depth 1\nquit\n");
   FinishEngine(engine, waitMs);

@@ -3,21 +3,12 @@
 // strong table back.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "support.h"
 
 namespace {
 
-// The resident memory of a process in megabytes, from /proc; -1 when it cannot be read.
-long ResidentMegabytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-  return -1;
-}
 
 // The resident megabytes after "memory 256", "new" and a ping answered, in a settings file's
 // style.
