@@ -20,7 +20,7 @@ bool IsDrawn(int rootPly) {
   if (FiftyMoveCount() >= FIFTY_MOVE_PLIES)
     return !IsAttacked(kingSquare[sideToMove], sideToMove ^ 1) || !HasNoLegalMove();
   int p = gamePly;
-  int first = lastIrreversiblePly[p] > 0 ? lastIrreversiblePly[p] : 0;  // the game's first ply at the most
+  int first = lastIrreversiblePly[p] > 0 ? lastIrreversiblePly[p] : 0;  // a FEN's clock reaches before ply 0
   const HashKey &key = hashKeyHistory[p];
   bool seenBeforeRoot = false;
   for (int i = p - 2; i >= first; i -= 2) {
