@@ -309,9 +309,11 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
       int v = Quiesce(w, alpha - 1, alpha, ply, true);
       if (v < alpha) return v;
     }
-    // Step 6. Reverse futility pruning: far above beta, a move will hardly lose it all.
+    // Step 6. Reverse futility pruning: far above beta, a move will hardly lose it all. Not
+    // right after the other side's sacrifice: the evaluation counts the piece offered as won,
+    // and the offer may hide a threat it does not see (a quiet mate).
     if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta &&
-        eval < MATE_SCORE_BOUND)
+        eval < MATE_SCORE_BOUND && !w.stack[ply - 1].sacrifice)
       return eval;
     // Step 7. Null-move pruning: passing still fails high. Never with pawns alone (zugzwang),
     // never twice in a row, and verified by a reduced search at great depths.
@@ -323,6 +325,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
       s.move = NONE;
       s.continuation = nullptr;
       s.nullMove = true;
+      s.sacrifice = false;
       w.nullMovesTried++;
       if (w.useNetwork) w.stack[ply + 1].accumulator = s.accumulator;
       MakeNullMove();
@@ -411,6 +414,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
         return singularBeta;
     }
     int newDepth = depth - 1 + (ply < 2 * w.rootDepth ? extension : 0);
+    s.sacrifice = quiet && StaticExchange(m) < 0;
     MakeTreeMove(w, ply, m);
     int v;
     // Step 12. Late-move reductions with re-search, then the principal variation search:

@@ -1,7 +1,8 @@
 // The strong search's behaviour: mates at the right distance (quiet mates after a sacrifice
 // among them), draws by repetition and by the fifty-move rule inside the tree (no table entry
 // cuts a node near that limit), no null move nor late quiet pruning with pawns alone, mate
-// scores kept through the table across depths, and the reporter and stop test of its request.
+// scores kept through the table across depths, and the reporter and stop test of its request;
+// each test runs with the hand-written evaluation and with the network.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,8 @@
 #include "support.h"
 
 namespace {
+
+using StrongSearchTest = StrongEvaluationTest;
 
 struct MateCase {
   const char *what;
@@ -63,13 +66,13 @@ void ExpectMates(const MateCase *cases, int nrCases) {
 
 }  // namespace
 
-TEST(StrongSearch, FindsMatesAtTheirDistance) { ExpectMates(mateCases, sizeof mateCases / sizeof mateCases[0]); }
+TEST_P(StrongSearchTest, FindsMatesAtTheirDistance) { ExpectMates(mateCases, sizeof mateCases / sizeof mateCases[0]); }
 
-TEST(StrongSearch, FindsQuietMatesAfterASacrificeAtDepthTen) {
+TEST_P(StrongSearchTest, FindsQuietMatesAfterASacrificeAtDepthTen) {
   ExpectMates(quietMateCases, sizeof quietMateCases / sizeof quietMateCases[0]);
 }
 
-TEST(StrongSearch, MateScoresStayRightAcrossDepthsThroughTheTable) {
+TEST_P(StrongSearchTest, MateScoresStayRightAcrossDepthsThroughTheTable) {
   InitEngineForTests();
   SetUpPosition("k7/8/2K5/8/8/8/8/7R w - - 0 1");
   ClearTestSearch();
@@ -79,7 +82,7 @@ TEST(StrongSearch, MateScoresStayRightAcrossDepthsThroughTheTable) {
   }
 }
 
-TEST(StrongSearch, ARepetitionInsideTheTreeIsADraw) {
+TEST_P(StrongSearchTest, ARepetitionInsideTheTreeIsADraw) {
   InitEngineForTests();
   // White, a queen and two rooks down, checks for ever: Qh5+ Kg8 Qe8+ Kh7 Qh5+.
   SetUpPosition("8/6pk/8/8/1r6/r7/q3Q1PP/7K w - - 0 1");
@@ -89,7 +92,7 @@ TEST(StrongSearch, ARepetitionInsideTheTreeIsADraw) {
   EXPECT_EQ(MoveCoordinates(r.best), "e2h5");
 }
 
-TEST(StrongSearch, APositionOfTheGameIsDrawnAtItsThirdOccurrence) {
+TEST_P(StrongSearchTest, APositionOfTheGameIsDrawnAtItsThirdOccurrence) {
   // White is a queen down; going back with the knight would repeat the position after its first
   // move. Once before the root that is only its second occurrence, twice before it the third.
   const char *fen = "4k3/8/8/8/8/8/q7/4K1N1 w - - 0 1";
@@ -108,7 +111,7 @@ TEST(StrongSearch, APositionOfTheGameIsDrawnAtItsThirdOccurrence) {
   EXPECT_LT(SearchToDepth(6).score, -300);
 }
 
-TEST(StrongSearch, TheFiftyMoveRuleDrawsInsideTheTree) {
+TEST_P(StrongSearchTest, TheFiftyMoveRuleDrawsInsideTheTree) {
   struct Case {
     int quietPlies;
     bool drawn;
@@ -128,7 +131,7 @@ TEST(StrongSearch, TheFiftyMoveRuleDrawsInsideTheTree) {
   }
 }
 
-TEST(StrongSearch, NearTheFiftyMoveLimitTheTableCutsNothingOff) {
+TEST_P(StrongSearchTest, NearTheFiftyMoveLimitTheTableCutsNothingOff) {
   // Black, at a clock of 96, draws with any king move: the hundredth ply comes four plies on,
   // and White has no mate in two. Entries that call every position after a king move a win
   // for White, as a search at a low count could have stored them, must not cut those nodes off
@@ -152,7 +155,7 @@ TEST(StrongSearch, NearTheFiftyMoveLimitTheTableCutsNothingOff) {
 
 // Null moves and the pruning of late quiet moves, which then ends the quiet stage of the node
 // at once, need pieces besides pawns (zugzwang).
-TEST(StrongSearch, NullMoveAndLateQuietPruningAreNeverTriedWithPawnsAlone) {
+TEST_P(StrongSearchTest, NullMoveAndLateQuietPruningAreNeverTriedWithPawnsAlone) {
   struct Case {
     const char *what;
     const char *fen;
@@ -196,7 +199,7 @@ bool StopAfterPolls(void *context) {
 
 }  // namespace
 
-TEST(StrongSearch, ReportsEveryIterationAndStopsWhenAsked) {
+TEST_P(StrongSearchTest, ReportsEveryIterationAndStopsWhenAsked) {
   InitEngineForTests();
   SetUpPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   ClearTestSearch();
@@ -219,7 +222,7 @@ TEST(StrongSearch, ReportsEveryIterationAndStopsWhenAsked) {
 
 // Captures made and taken back reorder the piece lists, and with them the generated moves, so
 // the position is set up again for the second search.
-TEST(StrongSearch, SameSearchTwiceFromAnEmptyTableGivesTheSameNodes) {
+TEST_P(StrongSearchTest, SameSearchTwiceFromAnEmptyTableGivesTheSameNodes) {
   const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   InitEngineForTests();
   SetUpPosition(fen);
@@ -231,3 +234,5 @@ TEST(StrongSearch, SameSearchTwiceFromAnEmptyTableGivesTheSameNodes) {
   EXPECT_EQ(first.nodes, second.nodes);
   EXPECT_TRUE(IsSameMove(first.best, second.best));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEvaluations, StrongSearchTest, testing::Bool(), EvaluationName);

@@ -3,6 +3,19 @@
 
 #include "board/board.h"
 #include "board/move_text.h"
+#include "strong/nnue.h"
+#include "support.h"
+
+void StrongEvaluationTest::SetUp() {
+  InitEngineForTests();  // the first start chooses the default evaluation; the parameter comes after it
+  savedUse = useNnue;
+  useNnue = GetParam();
+  if (GetParam() && !IsNnueInUse()) GTEST_SKIP() << "this build has no network";
+}
+
+void StrongEvaluationTest::TearDown() { useNnue = savedUse; }
+
+std::string EvaluationName(const testing::TestParamInfo<bool> &info) { return info.param ? "Network" : "HandWritten"; }
 
 StrongTable &TestTable() {
   static StrongTable table;
