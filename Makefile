@@ -31,6 +31,7 @@ build/.trained: $(SOURCES) build/.arch
 	build/morvala-perft "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" 4 > /dev/null
 	build/morvala-bench 6 > /dev/null
 	build/morvala-bench --strong 10 > /dev/null
+	build/morvala-bench --strong 10 --no-nnue > /dev/null
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVALA_TESTS=OFF -DMORVALA_PGO=use -DMORVALA_ARCH=$(ARCH)
 	cmake --build build -j $(JOBS)
 	tools/check_signature.sh build

@@ -454,7 +454,7 @@ std::string MirrorFen(const std::string &fen) {
 }
 
 std::vector<std::string> NetworkFeatureLines() {
-  return {std::string("feature option=\"Use NNUE -check 0\""),
+  return {std::string("feature option=\"Use NNUE -check 1\""),
           std::string("feature option=\"EvalFile -file ") + EmbeddedNnueName() + "\""};
 }
 

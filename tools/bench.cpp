@@ -4,8 +4,8 @@
 // morvala-bench --strong [DEPTH] [--threads N] [--eval-file FILE | --no-nnue]: the same for the
 // strong style, each position from an empty table of STRONG_BENCH_MEGABYTES and fresh history,
 // on N threads (default 1; more than one searches differently from run to run, so its total is
-// no signature), with the hand-written evaluation (also --no-nnue) or the network FILE (the
-// embedded network's name chooses the embedded one).
+// no signature), with the embedded network, the network FILE (the embedded network's name
+// chooses the embedded one) or, with --no-nnue, the hand-written evaluation.
 // morvala-bench --epd FILE [--time S] [--depth D] [--strong]: searches every position of a test
 // suite that has a best move (bm) or a move to avoid (am) and says which ones the search (of the
 // strong style with --strong) solved.

@@ -10,14 +10,14 @@
 
 static bool networkStarted;  // the first game chose the network; later ones keep the options' choice
 
-// Loads the embedded network, with Use NNUE off: the hand-written evaluation stays the default
-// until the network has passed its match against it (Use NNUE on, or EvalFile, chooses it). Only
-// the first game of the process does it: later games keep what the options chose.
+// Loads the embedded network, with Use NNUE on: the strong style evaluates with it unless the
+// option chooses the hand-written evaluation. Only the first game of the process does it: later
+// games keep what the options chose.
 void StartNetwork() {
   if (networkStarted) return;
   networkStarted = true;
   LoadEmbeddedNnue();
-  useNnue = 0;
+  useNnue = 1;
 }
 
 // Puts the network file `path` in use for the strong style; the embedded network's name (or ""

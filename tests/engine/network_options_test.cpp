@@ -31,9 +31,9 @@ std::string EmbeddedShown(const char *none) { return HasEmbeddedNnue() ? Embedde
 
 }  // namespace
 
-// "uci" offers both options with the embedded network's values; each bad file gets exactly one
-// info string naming why and the network that stays, a good one is taken and shown by the next
-// "uci", and the strong search still gives a move.
+// "uci" offers both options with the embedded network's values, Use NNUE on; each bad file gets
+// exactly one info string naming why and the network that stays, the switch and a good file are
+// shown by the next "uci", and the strong search still gives a move.
 TEST(NetworkOptions, UciRefusesBadFilesAndTakesAGoodOne) {
   std::string dir = NetworkDir();
   std::string out = RunEngine("uci\n"
@@ -41,6 +41,8 @@ TEST(NetworkOptions, UciRefusesBadFilesAndTakesAGoodOne) {
                               "setoption name EvalFile value " + dir + "/short.nnue\n"
                               "setoption name EvalFile value " + dir + "/foreign.nnue\n"
                               "isready\n"
+                              "setoption name Use NNUE value false\n"
+                              "uci\n"
                               "setoption name EvalFile value " + dir + "/good.nnue\n"
                               "setoption name EvalFile value " + dir + "/short.nnue\n"
                               "setoption name Use NNUE value true\n"
@@ -63,12 +65,14 @@ TEST(NetworkOptions, UciRefusesBadFilesAndTakesAGoodOne) {
   EXPECT_EQ(networkLines, expected) << out;
   std::vector<std::string> evalFile = LinesStartingWith(out, "option name EvalFile ");
   std::vector<std::string> switchLines = LinesStartingWith(out, "option name Use NNUE ");
-  ASSERT_EQ(evalFile.size(), 2u) << out;
-  ASSERT_EQ(switchLines.size(), 2u) << out;
+  ASSERT_EQ(evalFile.size(), 3u) << out;
+  ASSERT_EQ(switchLines.size(), 3u) << out;
   EXPECT_EQ(evalFile[0], "option name EvalFile type string default " + EmbeddedShown("<empty>"));
-  EXPECT_EQ(evalFile[1], "option name EvalFile type string default " + dir + "/good.nnue");
-  EXPECT_EQ(switchLines[0], "option name Use NNUE type check default false");  // on only when chosen
-  EXPECT_EQ(switchLines[1], "option name Use NNUE type check default true");
+  EXPECT_EQ(evalFile[1], "option name EvalFile type string default " + EmbeddedShown("<empty>"));  // all refused
+  EXPECT_EQ(evalFile[2], "option name EvalFile type string default " + dir + "/good.nnue");
+  EXPECT_EQ(switchLines[0], "option name Use NNUE type check default true");  // off only when chosen
+  EXPECT_EQ(switchLines[1], "option name Use NNUE type check default false");
+  EXPECT_EQ(switchLines[2], "option name Use NNUE type check default true");
   EXPECT_EQ(LinesStartingWith(out, "bestmove").size(), 1u) << out;
   EXPECT_EQ(CountLines(out, "readyok"), 2) << out;
 }
@@ -80,9 +84,9 @@ TEST(NetworkOptions, XboardRefusesBadFilesAndTakesAGoodOne) {
   std::string out = RunSession("option EvalFile=" + dir + "/foreign.nnue\n"
                                "option Use NNUE=2\n"
                                "option EvalFile=" + dir + "/good.nnue\n"
-                               "option Use NNUE=1\n"
+                               "option Use NNUE=0\n"
                                "option EvalFile=" + dir + "/missing.nnue\n"
-                               "protover 2\noption Style=strong\nsd 3\ngo\n");
+                               "protover 2\noption Use NNUE=1\noption Style=strong\nsd 3\ngo\n");
   std::string stays = HasEmbeddedNnue() ? std::string("the network ") + EmbeddedNnueName() + " stays in use"
                                         : std::string("the hand-written evaluation stays in use");
   std::vector<std::string> errors = {
@@ -93,7 +97,7 @@ TEST(NetworkOptions, XboardRefusesBadFilesAndTakesAGoodOne) {
   };
   EXPECT_EQ(LinesStartingWith(out, "Error"), errors) << out;
   std::vector<std::string> shown = LinesStartingWithAny(out, {"feature option=\"Use NNUE", "feature option=\"EvalFile"});
-  EXPECT_EQ(shown, (std::vector<std::string>{"feature option=\"Use NNUE -check 1\"",
+  EXPECT_EQ(shown, (std::vector<std::string>{"feature option=\"Use NNUE -check 0\"",
                                              "feature option=\"EvalFile -file " + dir + "/good.nnue\""}))
       << out;
   EXPECT_EQ(LinesStartingWith(out, "move ").size(), 1u) << out;

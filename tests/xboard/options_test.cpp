@@ -189,7 +189,7 @@ TEST(Options, OkInTheDialogChangesNothing) {
   const std::string ok =
       "option Resign=1\noption Resign score=50\noption Offer draws=1\n"
       "option Claim draw by insufficient material=0\noption Show statistics=0\noption Own book=1\n"
-      "option Book file=\noption Style=strong\n" + std::string("option Use NNUE=0") +
+      "option Book file=\noption Style=strong\n" + std::string("option Use NNUE=1") +
       "\noption EvalFile=" + EmbeddedNnueName() + "\n";
   std::vector<std::string> shown = {
       "feature option=\"Resign -check 1\"",
