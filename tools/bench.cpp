@@ -34,6 +34,7 @@
 #include "strong/nnue.h"
 #include "strong/search.h"
 #include "strong/threads.h"
+#include "tool_start.h"
 
 // constants
 constexpr int EPD_LINE_SIZE = 4096;
@@ -606,13 +607,7 @@ int main(int argc, char **argv) {
   ResetSettings();
   InitialiseGame(0, nullptr);
   ToConsole();
-  if (handWritten) useNnue = 0;
-  char error[NNUE_NAME_SIZE + 256];
-  if (evalFile && !LoadEvalFile(evalFile, error, sizeof error)) {
-    fprintf(stderr, "morvala-bench: %s\n", error);
-    return 1;
-  }
-  if (evalFile) useNnue = 1;
+  if (!ChooseToolEvaluation("morvala-bench", evalFile, handWritten)) return 1;
   if (strong && !suite) return RunStrongBench(depth, nrThreads);
   return suite ? RunSuite(fileName, depth, milliseconds) : RunBench(depth);
 }

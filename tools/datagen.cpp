@@ -1,7 +1,9 @@
 // morvala-datagen --out FILE [--threads N] [--nodes N] [--games N] [--positions N] [--hours H]
-//                 [--random-plies N] [--openings FILE.pgn] [--seed S] [--hash MB]:
+//                 [--random-plies N] [--openings FILE.pgn] [--seed S] [--hash MB]
+//                 [--eval-file FILE | --no-nnue]:
 // the neural evaluation's training data from games of the strong style against itself, one game
-// per thread at a time. Every move is searched to a node count; the quiet positions of each
+// per thread at a time, evaluating with the embedded network, another network file or (with
+// --no-nnue) the hand-written evaluation. Every move is searched to a node count; the quiet positions of each
 // finished game (not in check, the best move neither a capture nor a promotion, no mate score,
 // not among the first plies after the start) are appended to FILE as records of tools/nnue_data.h
 // with the search score and the game's result. Game k of a run with seed S is the same game on
@@ -34,7 +36,7 @@
 // constants
 constexpr const char *USAGE =
     "usage: morvala-datagen --out FILE [--threads N] [--nodes N] [--games N] [--positions N] [--hours H] "
-    "[--random-plies N] [--openings FILE.pgn] [--seed S] [--hash MB]\n";
+    "[--random-plies N] [--openings FILE.pgn] [--seed S] [--hash MB] [--eval-file FILE | --no-nnue]\n";
 constexpr int DEFAULT_RANDOM_PLIES = 8;
 constexpr uint64_t DEFAULT_NODES = 5000;
 constexpr int DEFAULT_HASH_MB = 16;         // each thread's own table
@@ -285,7 +287,8 @@ int main(int argc, char **argv) {
   run.maxGames = run.maxPositions = 0;
   int threads = 1;
   double hours = 0;
-  const char *openingsPath = nullptr;
+  const char *openingsPath = nullptr, *evalFile = nullptr;
+  bool handWritten = false;
   for (int i = 1; i < argc; i++) {
     bool more = i + 1 < argc;
     if (!strcmp(argv[i], "--out") && more) run.outPath = argv[++i];
@@ -298,17 +301,20 @@ int main(int argc, char **argv) {
     else if (!strcmp(argv[i], "--openings") && more) openingsPath = argv[++i];
     else if (!strcmp(argv[i], "--seed") && more) run.seed = strtoull(argv[++i], nullptr, 10);
     else if (!strcmp(argv[i], "--hash") && more) run.hashMb = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--eval-file") && more) evalFile = argv[++i];
+    else if (!strcmp(argv[i], "--no-nnue")) handWritten = true;
     else {
       fputs(USAGE, stderr);
       return 2;
     }
   }
   if (!run.outPath || threads < 1 || threads > MAX_SEARCH_THREADS || run.nodes < 1 || run.maxGames < 0 ||
-      run.maxPositions < 0 || hours < 0 || run.hashMb < 1) {
+      run.maxPositions < 0 || hours < 0 || run.hashMb < 1 || (evalFile && handWritten)) {
     fputs(USAGE, stderr);
     return 2;
   }
   StartEngineQuietly();
+  if (!ChooseToolEvaluation("morvala-datagen", evalFile, handWritten)) return 1;
   if (openingsPath && !ReadOpenings(openingsPath, run.openings)) {
     fprintf(stderr, "morvala-datagen: no openings read from %s\n", openingsPath);
     return 1;

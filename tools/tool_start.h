@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "engine/game.h"
+#include "engine/network.h"
 #include "settings/settings.h"
+#include "strong/nnue.h"
 
 // operations
 // Initialises settings, tables and the game, keeping standard output free of their messages.
@@ -24,4 +26,20 @@ inline void StartEngineQuietly() {
   dup2(console, 1);
   close(quiet);
   close(console);
+}
+
+// Puts the strong style's evaluation of a tool in use after StartEngineQuietly: the network file
+// `evalFile` when given, the hand-written evaluation with `handWritten`, else the embedded
+// network (the engine's default). False, with the reason on standard error, when the file is
+// refused.
+inline bool ChooseToolEvaluation(const char *tool, const char *evalFile, bool handWritten) {
+  if (handWritten) useNnue = 0;
+  if (!evalFile) return true;
+  char error[NNUE_NAME_SIZE + 256];
+  if (!LoadEvalFile(evalFile, error, sizeof error)) {
+    fprintf(stderr, "%s: %s\n", tool, error);
+    return false;
+  }
+  useNnue = 1;
+  return true;
 }

@@ -3,16 +3,18 @@
 # the training, and an SPRT of the new network against the one in use; then prints the record
 # for doc/strength.md.
 #
-#   tools/train_net.sh [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-l LAMBDA] [-t THREADS]
-#                      [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]
+#   tools/train_net.sh [-p POSITIONS] [-H HOURS] [-N NODES] [-D EVAL] [-e EPOCHS] [-l LAMBDA]
+#                      [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]
 #
 #   -p POSITIONS  records the data file must hold before training (default 5000000); while it
 #                 holds fewer, morvala-datagen adds games for HOURS at a time
 #   -H HOURS      the hours of each data run (default 1)
 #   -N NODES      the nodes of each move searched in the data games (default 5000)
-#   -e EPOCHS     training epochs (default 10)
+#   -D EVAL       what the data games evaluate with: `network` (the embedded network, default),
+#                 `hand` (the hand-written evaluation) or the path of a network file
+#   -e EPOCHS     training epochs (default 20)
 #   -l LAMBDA     the share of the search score in the training target, the rest the game's
-#                 result (default 0.7, morvala-train's)
+#                 result (default 1.0: the search scores alone)
 #   -t THREADS    threads of the data runs and of the training (default 4)
 #   -s SEED       the training's seed; a data run's seed is SEED plus the records already there,
 #                 so that games added later differ from the ones before (default 1)
@@ -24,20 +26,22 @@
 #
 # morvala-datagen (of the build) plays the engine against itself and appends one 32-byte record
 # per position (tools/nnue_data.h): morvala-datagen --threads N --nodes N --hours H --seed S
-# --out FILE. The new network is named nn-<the first 12 hex digits of its SHA-256>.nnue; the
+# --out FILE [--no-nnue | --eval-file NET]. The embedded network was made the
+# way `tools/train_net.sh -D hand -p 2600000` makes one (from games of the hand-written evaluation). The new network is named nn-<the first 12 hex digits of its SHA-256>.nnue; the
 # SPRT plays the engine with EvalFile set to it (UCI) against the same build with the network it
 # embeds (xboard, Style strong). To make the new network the default, put it in src/strong/nets/
 # in place of the old one and re-pin tools/signature.txt.
 set -u -o pipefail
 source "$(dirname "$0")/common.sh"
 
-positions=5000000 hours=1 nodes=5000 epochs=10 lambda=0.7 threads=4 seed=1 games=1000 jobs=4
+positions=5000000 hours=1 nodes=5000 dataEval=network epochs=20 lambda=1.0 threads=4 seed=1 games=1000 jobs=4
 data=$HOME/.cache/morvala/gen1.mvd out=$HOME/.cache/morvala/nets
-while getopts "p:H:N:e:l:t:s:d:g:j:o:" flag; do
+while getopts "p:H:N:D:e:l:t:s:d:g:j:o:" flag; do
   case $flag in
     p) positions=$OPTARG ;;
     H) hours=$OPTARG ;;
     N) nodes=$OPTARG ;;
+    D) dataEval=$OPTARG ;;
     e) epochs=$OPTARG ;;
     l) lambda=$OPTARG ;;
     t) threads=$OPTARG ;;
@@ -46,7 +50,7 @@ while getopts "p:H:N:e:l:t:s:d:g:j:o:" flag; do
     g) games=$OPTARG ;;
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) die "usage: $0 [-p POSITIONS] [-H HOURS] [-N NODES] [-e EPOCHS] [-l LAMBDA] [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]" ;;
+    *) die "usage: $0 [-p POSITIONS] [-H HOURS] [-N NODES] [-D EVAL] [-e EPOCHS] [-l LAMBDA] [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]" ;;
   esac
 done
 datagen=$MORVALA_BUILD_DIR/morvala-datagen
@@ -54,6 +58,11 @@ train=$MORVALA_BUILD_DIR/morvala-train
 require_binary "$MORVALA_BIN"
 require_binary "$train"
 mkdir -p "$(dirname "$data")" "$out"
+case $dataEval in
+  network) evalArgs=() ;;
+  hand) evalArgs=(--no-nnue) ;;
+  *) [ -f "$dataEval" ] || die "-D: no network file $dataEval"; evalArgs=(--eval-file "$dataEval") ;;
+esac
 
 # Step 1. The data: games are added until the file holds enough records.
 records() { echo $(( $(stat -c %s "$1" 2>/dev/null || echo 0) / 32 )); }
@@ -61,7 +70,7 @@ while [ "$(records "$data")" -lt "$positions" ]; do
   require_binary "$datagen"
   have=$(records "$data")
   echo "data: $have of $positions positions in $data; $hours h more of games at $nodes nodes a move"
-  "$datagen" --threads "$threads" --nodes "$nodes" --hours "$hours" --seed $((seed + have)) --out "$data" ||
+  "$datagen" --threads "$threads" --nodes "$nodes" --hours "$hours" --seed $((seed + have)) --out "$data" "${evalArgs[@]}" ||
     die "morvala-datagen failed"
   [ "$(records "$data")" -gt "$have" ] || die "morvala-datagen added no positions"
 done

@@ -3,6 +3,8 @@
 // file, and stops on a signal with whole records only.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,4 +180,23 @@ TEST(Datagen, StopsOnASignalWithWholeRecords) {
     EXPECT_EQ((long)records.size(), size);
     for (const PackedPosition &p : records) EXPECT_TRUE(IsWellFormedPosition(p));
   }
+}
+
+// The games evaluate with the embedded network by default, with the hand-written evaluation
+// under --no-nnue (other scores, other games), and a network file that is refused ends the run
+// before any game, with the reason.
+TEST(Datagen, PlaysWithTheEvaluationAskedFor) {
+  std::string dir = MakeTempDir(), net = dir + "/n.mvd", hand = dir + "/h.mvd", bad = dir + "/bad.nnue", log;
+  WriteFile(dir, "bad.nnue", "not a network");
+  ASSERT_EQ(RunDatagen("--seed 3", net), 0);
+  ASSERT_EQ(RunDatagen("--seed 3 --no-nnue", hand, &log), 0) << log;
+  std::vector<PackedPosition> withNetwork = ReadAll(net), handWritten = ReadAll(hand);
+  ASSERT_FALSE(withNetwork.empty());
+  ASSERT_FALSE(handWritten.empty());
+  EXPECT_FALSE(withNetwork.size() == handWritten.size() && SameRecords(withNetwork, handWritten));
+  std::string out = dir + "/never.mvd";
+  EXPECT_EQ(RunDatagen("--seed 3 --eval-file " + bad, out, &log), 1) << log;
+  EXPECT_NE(log.find("morvala-datagen: "), std::string::npos) << log;
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "no game was played";
+  EXPECT_NE(RunDatagen("--seed 3 --no-nnue --eval-file " + bad, out, &log), 0) << "one evaluation or the other";
 }
