@@ -242,7 +242,9 @@ std::vector<EpochReport> TrainNetwork(FloatNetwork &net, std::vector<TrainSample
   }
   size_t nrTrain = kept, nrValidation = validation.size();
   std::copy(validation.begin(), validation.end(), samples.begin() + kept);
-  if (!options.quiet)
+  if (!options.quiet && nrValidation == 0)
+    printf("%zu positions to train on, none held out: no validation loss\n", nrTrain);
+  else if (!options.quiet)
     printf("%zu positions to train on, %zu held out; the fresh network's validation loss %.6f\n", nrTrain, nrValidation,
            MeanLoss(net, samples, nrTrain, nrValidation, options.lambda, options.threads > 0 ? options.threads : 1));
   int threads = options.threads > 0 ? options.threads : 1;
@@ -308,7 +310,10 @@ std::vector<EpochReport> TrainNetwork(FloatNetwork &net, std::vector<TrainSample
                           MeanLoss(net, samples, nrTrain, nrValidation, options.lambda, threads),
                           seconds > 0 ? nrTrain / seconds : 0};
     reports.push_back(report);
-    if (!options.quiet)
+    if (!options.quiet && nrValidation == 0)
+      printf("epoch %d  train loss %.6f  %.0f positions/s  rate %.6f\n", epoch, report.trainLoss,
+             report.positionsPerSecond, rate);
+    else if (!options.quiet)
       printf("epoch %d  train loss %.6f  validation loss %.6f  %.0f positions/s  rate %.6f\n", epoch, report.trainLoss,
              report.validationLoss, report.positionsPerSecond, rate);
     fflush(stdout);

@@ -218,4 +218,11 @@ TEST(Trainer, ProgramTrainsOnADataFileAndWritesANetwork) {
   std::string refused = RunCommand(std::string(MORVALA_TRAIN_BINARY) + " " + data + " --hidden 33 2>&1", &status);
   EXPECT_EQ(status, 2);
   EXPECT_TRUE(Contains(refused, "morvala-train: bad option --hidden\n")) << refused;
+  // With nothing held out there is no validation loss to print, not a loss of 0.
+  std::string unchecked = RunProgram(MORVALA_TRAIN_BINARY, {data, "--hidden", "32", "--epochs", "1", "--batch", "64",
+                                                             "--val", "0", "--out", dir + "/unchecked.nnue"});
+  EXPECT_TRUE(Contains(unchecked, "2000 positions to train on, none held out: no validation loss\n")) << unchecked;
+  std::vector<std::string> unchecked1 = LinesStartingWith(unchecked, "epoch 1 ");
+  ASSERT_EQ(unchecked1.size(), 1u) << unchecked;
+  EXPECT_FALSE(Contains(unchecked1[0], "validation")) << unchecked;
 }
