@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "classic/transposition.h"
 #include "support.h"
@@ -84,4 +86,53 @@ TEST(Readme, SourceLayoutNamesEveryFolder) {
   }
   closedir(d);
   EXPECT_GE(folders, 8);
+}
+
+// Each usage line of a tool has its block in the manual page's SYNOPSIS (the block of the same
+// program and first option), and the block names every option of the line.
+TEST(ManualPage, TheSynopsisNamesEveryOptionOfTheToolsUsage) {
+  std::ifstream in(std::string(MORVALA_SOURCE_DIR) + "/doc/morvala.6");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string page = text.str();
+  size_t from = page.find(".SH SYNOPSIS"), to = page.find(".SH DESCRIPTION");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  // The blocks between the .br lines, with the roff dashes as plain ones.
+  std::vector<std::string> blocks;
+  std::stringstream synopsis(std::regex_replace(page.substr(from, to - from), std::regex("\\\\-"), "-"));
+  std::string line, block;
+  while (std::getline(synopsis, line)) {
+    if (line == ".br") {
+      blocks.push_back(block);
+      block.clear();
+    } else {
+      block += line + "\n";
+    }
+  }
+  blocks.push_back(block);
+  // Each tool with arguments it never takes, so that it prints its usage and does nothing else.
+  const std::pair<const char *, std::string> tools[] = {
+      {"morvala-bench", std::string(MORVALA_BENCH_BINARY) + " --strong --threads 0"},
+      {"morvala-perft", std::string(MORVALA_PERFT_BINARY)}};
+  int usageLines = 0;
+  for (const auto &[name, command] : tools) {
+    int status = 0;
+    std::string usage = RunCommand(command + " 2>&1", &status);
+    EXPECT_EQ(status, 2) << usage;
+    for (const std::string &use : SplitLines(usage)) {
+      std::smatch m;
+      if (!std::regex_search(use, m, std::regex(std::string(name) + "( --[a-z-]+)?"))) continue;
+      usageLines++;
+      std::string head = ".B " + m.str(0);  // the program and its first option, when it has one
+      const std::string *found = nullptr;
+      for (const std::string &b : blocks)
+        if (b.find(head + "\n") != std::string::npos) found = &b;
+      ASSERT_NE(found, nullptr) << "no synopsis of: " << use;
+      static const std::regex option("--[a-z-]+");
+      for (std::sregex_iterator o(use.begin(), use.end(), option), end; o != end; ++o)
+        EXPECT_NE(found->find(o->str()), std::string::npos) << o->str() << " of: " << use << "\nin:\n" << *found;
+    }
+  }
+  EXPECT_GE(usageLines, 4) << "the tools printed their usage";
 }

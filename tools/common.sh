@@ -21,6 +21,23 @@ require_binary() {
   [ -x "$1" ] || die "$1 not found or not executable (run 'make' first, or set MORVALA_BUILD_DIR)"
 }
 
+# find_cutechess: prints the cutechess-cli to run: $CUTECHESS when set, else the first on PATH,
+# else the one ../shared/cutechess/build.sh builds beside the checkout; stops with a hint when
+# there is none. Call it as cutechess=$(find_cutechess) || exit 1.
+find_cutechess() {
+  if [ -n "${CUTECHESS:-}" ]; then
+    [ -x "$CUTECHESS" ] || die "CUTECHESS=$CUTECHESS is not an executable"
+    echo "$CUTECHESS"
+    return 0
+  fi
+  if command -v cutechess-cli; then return 0; fi
+  if [ -x "$REPO/../shared/cutechess/build.sh" ]; then
+    "$REPO/../shared/cutechess/build.sh" || die "cutechess-cli could not be built"
+    return 0
+  fi
+  die "no cutechess-cli: put one on PATH or name it with CUTECHESS=/path/to/cutechess-cli"
+}
+
 _apt_updated=0
 
 # install_missing PATH=PACKAGE...: installs, with apt-get and without questions, the Debian

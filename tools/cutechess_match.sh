@@ -19,6 +19,8 @@
 #   -o OPT=VAL an option for MorVala (e.g. Style=strong); -O OPT=VAL the same for the opponent
 #   -N NAME    MorVala's name in the games (default MorVala; the opponent build is MorVala-base)
 # MATCH_DIR (default /tmp/morvala-cutechess) keeps games.pgn and cutechess's output.
+# cutechess-cli is $CUTECHESS, else the first on PATH, else the one ../shared/cutechess/build.sh
+# builds; the openings are $MATCH_OPENINGS, else ../shared/openings.pgn, else tools/openings.pgn.
 set -u -o pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -57,7 +59,7 @@ case $opponent in
   *) die "unknown opponent '$opponent'" ;;
 esac
 
-cutechess=$("$REPO/../shared/cutechess/build.sh") || die "cutechess-cli could not be built"
+cutechess=$(find_cutechess) || exit 1
 openings=${MATCH_OPENINGS:-$REPO/../shared/openings.pgn}
 [ -f "$openings" ] || openings=$REPO/tools/openings.pgn
 dir=${MATCH_DIR:-/tmp/morvala-cutechess}

@@ -36,7 +36,7 @@ require_binary "$MORVALA_BIN"
 dataset_bin=${MORVALA_DATASET_BIN:-$MORVALA_BUILD_DIR/morvala-dataset}
 require_binary "$dataset_bin"
 
-cutechess=$("$REPO/../shared/cutechess/build.sh") || die "cutechess-cli could not be built"
+cutechess=$(find_cutechess) || exit 1
 openings=${MATCH_OPENINGS:-$REPO/../shared/openings.pgn}
 [ -f "$openings" ] || openings=$REPO/tools/openings.pgn
 work=$(mktemp -d)

@@ -273,7 +273,7 @@ void ApplyKey(const char *key, const char *value) {
     case KEY_NONZERO_VALUE:
       if (!v || !open) break;
       *row->target = v * row->scale;
-      Announce(*row, v);
+      Announce(*row, *row->target);  // the value in force: a scaled key shows its score
       break;
     case KEY_SWITCH:
       if (row->kept) *row->kept = v;

@@ -375,6 +375,7 @@ static bool LooksLikeMove(const char *line) { return strpbrk(line, "ijklmopstuvw
 // of input and after the engine resigned.
 void CommandLoop() {
   SetEngineMode(engineSide, 1);
+  bool promptDue = false;  // the banner printed the first prompt
   for (;;) {
     // Step 1. The engine's turn, once the lines that ended its last search without a move
     // have been carried out.
@@ -385,6 +386,10 @@ void CommandLoop() {
       if (turn == TURN_END_GAME) return;
       continue;
     }
+    // Outside xboard mode the prompt follows the reply to a line (and the engine's move), so
+    // that the next reply starts a line of its own at a terminal.
+    if (promptDue && !xboardMode) printf("\n> ");
+    promptDue = false;
     // On the opponent's time the engine ponders, when it is asked to, until a line comes.
     if (PonderIfWanted()) continue;
     // An analysis interrupted by input starts again once that input has been handled, or goes
@@ -398,7 +403,7 @@ void CommandLoop() {
     WaitForHelperThreads();
     if (!ReadInputLine(inputLine)) return;
     if (inputLine[0] == '\n') continue;
-    if (!xboardMode) printf("\n> ");
+    promptDue = true;
     const char *blanks = " \t\r\n\f\v";
     size_t wordStart = strspn(inputLine, blanks);
     size_t wordLength = strcspn(inputLine + wordStart, blanks);

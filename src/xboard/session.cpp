@@ -25,8 +25,8 @@ void PrintBanner() {
   printf("Released 20 December 2026\n");
   printf("Winboard protocol version 2, adapted 20 December 2026\n");
   printf("\n--------\n");
-  printf("\nThis version of MorVala is Winboard only!.\n");
-  printf("\nIt must be loaded into a Winboard compatible\n");
+  printf("\nThis version of MorVala speaks xboard (Winboard) and UCI.\n");
+  printf("\nIt must be loaded into an xboard or UCI compatible\n");
   printf("\nchess gui interface.\n\n");
   printf("Type 'quit' or 'exit' to terminate\n\n");
   printf("\n> ");

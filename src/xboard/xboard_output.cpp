@@ -100,8 +100,9 @@ bool IsStopAsked() {
   return ScanWaitingLines(JudgeXboardLine);
 }
 
-// The thinking line of an iteration as the classic style prints it: depth, score, time in
-// centiseconds, nodes and the line in move texts, six columns of eight to a row.
+// The thinking line of an iteration in the classic style's columns: depth, score, time in
+// centiseconds, nodes and the line in move texts of eight columns, the whole line on one row
+// (the engine output of a GUI shows the first row of a thinking line only).
 void PrintStrongThinkingLine(const StrongReport &report, bool whisper) {
   int centiseconds = (int)(report.elapsedMs / 10);
   unsigned long nodes = (unsigned long)report.nodes;
@@ -116,14 +117,12 @@ void PrintStrongThinkingLine(const StrongReport &report, bool whisper) {
   }
   int count = 0;
   for (; count < report.pvLength && IsLegalMove(report.pv[count]); count++) {
-    if (count > 0 && count % 6 == 0) printf("\n                     ");
     char text[8];
     WriteMoveText(report.pv[count], text);
     printf("%-8s", text);
     MakeMove(report.pv[count]);
   }
   for (int i = 0; i < count; i++) UnmakeMove();
-  for (int k = (6 - count % 6) % 6; k > 0; k--) printf("        ");
   printf("\n");
   fflush(stdout);
 }

@@ -19,8 +19,8 @@ std::string Banner() {
          "Released 20 December 2026\n"
          "Winboard protocol version 2, adapted 20 December 2026\n"
          "\n--------\n"
-         "\nThis version of MorVala is Winboard only!.\n"
-         "\nIt must be loaded into a Winboard compatible\n"
+         "\nThis version of MorVala speaks xboard (Winboard) and UCI.\n"
+         "\nIt must be loaded into an xboard or UCI compatible\n"
          "\nchess gui interface.\n\n"
          "Type 'quit' or 'exit' to terminate\n\n"
          "\n> ";
@@ -35,11 +35,33 @@ TEST(Startup, EndOfInputBeforeAnyCommandPrintsBannerNoticeAndCounters) {
   EXPECT_EQ(RunEngine(""), Banner() + exitCounters);
 }
 
-TEST(Startup, PromptBeforeEveryReplyUntilXboard) {
+TEST(Startup, PromptAfterEveryReplyUntilXboard) {
   // Empty lines get no prompt; after "xboard" no line gets one.
   std::string out = RunEngine("ping 1\n\nping 2\nxboard\nping 3\n\nquit\n");
-  EXPECT_EQ(out, Banner() + "\n> pong 1\n" + "\n> pong 2\n" + "\n> feature done=0\n" + "pong 3\n" +
-                     terminating);
+  EXPECT_EQ(out, Banner() + "pong 1\n" + "\n> pong 2\n" + "\n> feature done=0\n" + "pong 3\n" + terminating);
+}
+
+// At a terminal the prompt is the last thing the engine prints before it waits for a line, so
+// that every reply, a move or the answer to "xboard" among them, starts a line of its own.
+TEST(Startup, ThePromptWaitsAfterTheReplyToALine) {
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  ASSERT_TRUE(ReadEngineUntil(engine, "terminate\n\n\n> ")) << engine.output;
+  struct Step {
+    const char *line;
+    const char *reply;  // the reply's start; the prompt follows the line it ends
+  } steps[] = {{"ping 1\n", "pong 1\n"}, {"new\n", "No morvala.ini file found"}, {"sd 3\n", "depth set to 3"}, {"go\n", "\nmove "}, {"ping 2\n", "pong 2\n"}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.line);
+    size_t from = engine.output.size();
+    SendToEngine(engine, step.line);
+    ASSERT_TRUE(ReadEngineUntil(engine, step.reply, from)) << engine.output.substr(from);
+    size_t reply = engine.output.find(step.reply, from);
+    ASSERT_TRUE(ReadEngineUntil(engine, "\n> ", reply)) << "the prompt after it: " << engine.output.substr(from);
+    EXPECT_GT(engine.output.find("\n> ", from), reply) << "no prompt before the reply: " << engine.output.substr(from);
+  }
+  SendToEngine(engine, "quit\n");
+  FinishEngine(engine);
 }
 
 TEST(Startup, EveryWayOfEndingExitsWithStatusZero) {

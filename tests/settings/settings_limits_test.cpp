@@ -18,7 +18,7 @@ TEST(SettingsLimits, HugeValuesAreHeldAtTheirBounds) {
   const Case cases[] = {
       // Ten times the score was beyond 32 bits, so every score looked hopeless.
       {"resign score", "*use_resign 1\n*resign_score 300000000\n",
-       WordLines("sd 1 e2e4 d2d4 g1f3 b1c3"), "[morvala] resign score = -1600", 4},
+       WordLines("sd 1 e2e4 d2d4 g1f3 b1c3"), "[morvala] resign score = -16000", 4},
       // With one pawn left the pawn values are doubled.
       {"pawn values", "*pawn_value 2147483647\n*pawn_value_endgame 2147483647\n",
        EditLines("Ka1 Pa2", "Kh8") + WordLines("sd 2 go h8g8"), "[morvala] pawn value   = 16000",

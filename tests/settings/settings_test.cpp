@@ -143,7 +143,7 @@ TEST_F(Settings, EveryKeyIsAnnouncedInFileOrder) {
             "\n[morvala] using hashsize 3mb selected\n"
             "\n[morvala] time adjust  = 70 (default)\n"
             "\n[morvala] resign count = 4\n"
-            "\n[morvala] resign score = -80\n"
+            "\n[morvala] resign score = -800\n"
             "\n[morvala] end pawn val   = 170\n"
             "\n[morvala] end knight val = 450\n"
             "\n[morvala] end bishop val = 470\n"
@@ -275,18 +275,17 @@ TEST_F(Settings, ResignScoreAndCountDependOnTheKeptUseResign) {
     int32_t score;
     int32_t count;
   } cases[] = {
-      {"score 90", "* resign_score 90\n", "\n[morvala] resign score = -90\n", 900, 3},
-      {"score 900 is the default", "* resign_score 900\n",
-       "\n[morvala] resign score = -900 (default)\n", 9000, 3},
+      {"score 90 is the default: -900", "* resign_score 90\n", "\n[morvala] resign score = -900 (default)\n", 900, 3},
+      {"score 900: -9000", "* resign_score 900\n", "\n[morvala] resign score = -9000\n", 9000, 3},
       {"count 2", "* resign_count 2\n", "\n[morvala] resign count = 2\n", 900, 2},
       {"count 3 is the default", "* resign_count 3\n", "\n[morvala] resign count = 3 (default)\n",
        900, 3},
       {"count 0 is applied silently", "* resign_count 0\n", "", 900, 0},
       {"switched off first", "* use_resign 0\n* resign_score 50\n* resign_count 2\n", "", 900, 2},
       {"switched on again", "* use_resign 0\n* use_resign 1\n* resign_score 50\n",
-       "\n[morvala] using resign selected\n\n[morvala] resign score = -50\n", 500, 3},
+       "\n[morvala] using resign selected\n\n[morvala] resign score = -500\n", 500, 3},
       {"switched off after", "* resign_score 50\n* use_resign 0\n* resign_score 70\n",
-       "\n[morvala] resign score = -50\n", 500, 3},
+       "\n[morvala] resign score = -500\n", 500, 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

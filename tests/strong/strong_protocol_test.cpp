@@ -20,13 +20,27 @@ TEST(StrongProtocol, TheOptionAndTheSettingsFileChooseTheStyle) {
   EXPECT_TRUE(Contains(byFile, "\n[morvala] strong style selected\n")) << byFile;
 }
 
-TEST(StrongProtocol, ThinkingLinesKeepTheClassicColumns) {
-  std::string out = RunEngine("xboard\noption Style=strong\nnew\nsd 5\ngo\nquit\n");
-  for (int d = 1; d <= 5; d++)
-    EXPECT_EQ(CountLinesStartingWith(out, " " + std::to_string(d) + " "), 1) << out;
+// The thinking lines keep the classic columns, each line whole on one row however long it is:
+// a GUI's engine output shows the first row of a thinking line only.
+TEST(StrongProtocol, ThinkingLinesKeepTheClassicColumnsOnOneRow) {
+  // The search must end by its depth, before "quit" comes.
+  InteractiveEngine engine;
+  ASSERT_TRUE(StartInteractiveEngine(engine));
+  SendToEngine(engine, "xboard\noption Style=strong\nnew\nsd 10\ngo\n");
+  ASSERT_TRUE(ReadEngineUntil(engine, "\nmove ")) << engine.output;
+  SendToEngine(engine, "quit\n");
+  FinishEngine(engine);
+  const std::string &out = engine.output;
+  for (int d = 1; d <= 10; d++) {
+    std::string depth = (d < 10 ? " " : "") + std::to_string(d) + " ";
+    EXPECT_EQ(CountLinesStartingWith(out, depth), 1) << out;
+  }
   // depth, score, centiseconds, nodes, then the line in move texts of eight columns
-  std::regex line("\n 5 -?[0-9]+ [0-9]+ [0-9]+  ([ a-h1-8NBRQK0x-]{7} )+ *\n");
+  std::regex line("\n 5 -?[0-9]+ [0-9]+ [0-9]+ ( [ a-h1-8NBRQK0x-]{7})+\n");
   EXPECT_TRUE(std::regex_search(out, line)) << out;
+  std::regex longLine("\n10 -?[0-9]+ [0-9]+ [0-9]+ ( [ a-h1-8NBRQK0x-]{7}){7,}\n");
+  EXPECT_TRUE(std::regex_search(out, longLine)) << "a line of more than six moves on one row: " << out;
+  EXPECT_EQ(CountLinesStartingWith(out, "                     "), 0) << out;
   EXPECT_EQ(CountLinesStartingWith(out, "move "), 1) << out;
 }
 

@@ -325,7 +325,7 @@ TEST(Protocol, ALineIsOneCommandHoweverLong) {
   }
   // Before "xboard" a long line gets one prompt.
   std::string out = RunEngine("ping 1" + std::string(300, ' ') + "\nping 2\nquit\n");
-  EXPECT_TRUE(Contains(out, "\n> \n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
+  EXPECT_TRUE(Contains(out, "terminate\n\n\n> pong 1\n\n> pong 2\n\n> \nmorvala terminating!\n")) << out;
 }
 
 // "black" and "white" put their colour on move with the side-to-move key, as if the position

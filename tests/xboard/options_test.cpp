@@ -112,8 +112,8 @@ TEST(Options, EachOptionSetsItsKeyWithTheSettingsFileAnnouncement) {
   } cases[] = {
       {"", "option Resign=1\n", "\n[morvala] using resign selected\n", &useResign, 1},
       {"option Resign=1", "option Resign=0\n", "", &useResign, 0},
-      {"", "option Resign score=50\n", "\n[morvala] resign score = -50\n", &resignScore, 500},
-      {"", "option Resign score=+7  \r\n", "\n[morvala] resign score = -7\n", &resignScore, 70},
+      {"", "option Resign score=50\n", "\n[morvala] resign score = -500\n", &resignScore, 500},
+      {"", "option Resign score=+7  \r\n", "\n[morvala] resign score = -70\n", &resignScore, 70},
       {"", "option Offer draws=1\n", "\n[morvala] using offer-drw selected\n", &useDrawOffer, 1},
       {"option Offer draws=1", "option Offer draws=0\n", "", &useDrawOffer, 0},
       {"", "option Claim draw by insufficient material=1\n",
@@ -245,7 +245,7 @@ TEST(Options, ValuesTheUserChoseOutlastTheSettingsFile) {
   // The chosen value is the one in force in the game.
   std::string out = RunEngineWithSettings("xboard\noption Resign score=5\nnew\nsd 1\ngo\nquit\n",
                                           "* use_resign 1\n* resign_score 70\n");
-  EXPECT_TRUE(Contains(out, "\n[morvala] resign score = -5\n")) << out;
+  EXPECT_TRUE(Contains(out, "\n[morvala] resign score = -50\n")) << out;
 }
 
 TEST(Options, ShowStatisticsPrintsTheSearchStatistics) {
