@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The processor the optimised build is for: this machine's own by default, `ARCH=x86-64` for a
 # binary that runs on any x86-64 machine.
 ARCH ?= native
+# `make EXE=path` also puts a copy of the optimised engine at path (as engine-testing frameworks
+# build engines).
+EXE ?=
 
 .PHONY: all release run test tsan bench perft-bench clean install uninstall FORCE
 
@@ -14,6 +17,9 @@ SOURCES := $(shell find src tools -name '*.cpp' -o -name '*.h' -o -name '*.nnue'
 	cmake/embed_network.cmake
 
 release: build/.trained
+ifneq ($(EXE),)
+	cp build/morvala $(EXE)
+endif
 
 # The ARCH of the last optimised build; a build for another one starts over.
 build/.arch: FORCE

@@ -1,14 +1,16 @@
-// Process entry, the top of the tree: built-in settings, the network, streams, interrupt, table-size switch,
-// the protocol the first command chooses, then its loop: UCI, or the banner, the xboard loop and
-// the exit counters.
+// Process entry, the top of the tree: built-in settings, the network, the bench on the command
+// line ("morvala bench"), streams, interrupt, table-size switch, the protocol the first command
+// chooses, then its loop: UCI, or the banner, the xboard loop and the exit counters.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/board.h"
 #include "board/move_gen.h"
 #include "board/move_text.h"
 #include "classic/path.h"
+#include "engine/bench.h"
 #include "engine/game.h"
 #include "engine/input.h"
 #include "engine/network.h"
@@ -19,6 +21,7 @@
 int main(int argc, char **argv) {
   ResetSettings();
   StartNetwork();
+  if (argc > 1 && !strcmp(argv[1], "bench")) return BenchCommand(argc, argv);
   SetEngineMode(BLACK, 0);
   setvbuf(stdout, nullptr, _IONBF, 0);
   setvbuf(stdin, nullptr, _IONBF, 0);

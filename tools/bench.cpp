@@ -28,6 +28,7 @@
 #include "classic/search.h"
 #include "classic/time_control.h"
 #include "classic/transposition.h"
+#include "engine/bench.h"
 #include "engine/game.h"
 #include "engine/network.h"
 #include "settings/settings.h"
@@ -41,8 +42,6 @@ constexpr int EPD_LINE_SIZE = 4096;
 constexpr int MAX_SUITE_MOVES = 8;  // moves of one bm or am operation
 constexpr int SAN_SIZE = 12;        // the longest SAN, "Qh4xe1+" or "exd8=Q#", and a NUL fit
 constexpr int REASON_SIZE = 160;    // why a line is malformed
-constexpr int STRONG_BENCH_DEPTH = 10;
-constexpr int STRONG_BENCH_MEGABYTES = 16;
 
 // One position of a test suite as its line gives it: the id, the best moves and the moves to
 // avoid, and the text of both operations for the report.
@@ -73,7 +72,6 @@ static const Piece sanTypes[] = {KNIGHT, BISHOP, ROOK, QUEEN, KING};
 static void ToConsole();
 static void ToNowhere();
 static int RunBench(int depth);
-static int RunStrongBench(int depth, int nrThreads);
 static Piece SanType(char c);
 static char SanLetter(Piece type);
 static bool ReadSanParts(const char *text, SanParts &parts);
@@ -89,28 +87,6 @@ static bool ReadSuiteLine(char *line, SuitePosition &position, char why[REASON_S
 static int RunSuite(const char *fileName, int depth, int32_t milliseconds);
 static bool ReadSuiteArguments(int argc, char **argv, const char **fileName, int *depth,
                                int32_t *milliseconds);
-
-struct BenchPosition {
-  const char *name;
-  const char *fen;
-};
-
-static const BenchPosition positions[] = {
-    {"opening", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"},
-    {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
-    {"tactical", "r1b1kb1r/pp3ppp/2n1pn2/q1pp4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQkq - 0 7"},
-    {"queens", "3r2k1/pp3ppp/2q5/8/3Q4/2P5/PP3PPP/3R2K1 b - - 0 1"},
-    {"rook-endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"},
-    {"pawn-endgame", "8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1"},
-    {"promotion", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"},
-};
-
-static double Seconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 // Standard output goes to the console (where the results go) or nowhere (start-up and search
 // chatter).
@@ -132,8 +108,9 @@ static void ToNowhere() {
 // The fixed positions to `depth`, with the node total of all of them.
 static int RunBench(int depth) {
   uint64_t total = 0;
-  double start = Seconds();
-  for (const BenchPosition &p : positions) {
+  double start = BenchSeconds();
+  for (int k = 0; k < nrBenchPositions; k++) {
+    const BenchPosition &p = benchPositions[k];
     ToNowhere();
     if (!SetupFen(p.fen)) {
       ToConsole();
@@ -151,7 +128,7 @@ static int RunBench(int depth) {
     printf("%-14s best %s score %6d nodes %10lu\n", p.name, text, score, (unsigned long)nodeCount);
     total += nodeCount;
   }
-  double elapsed = Seconds() - start;
+  double elapsed = BenchSeconds() - start;
   printf("Nodes searched: %llu\n", (unsigned long long)total);
   printf("Nodes/second: %.0f\n", elapsed > 0 ? total / elapsed : 0.0);
   printf("Elapsed: %.3f s\n", elapsed);
@@ -163,45 +140,6 @@ static StrongTable strongTable;
 static SearchWorker strongWorker;
 static bool suiteStrong;  // the suite is searched by the strong style
 
-// The fixed positions searched by the strong style to `depth` on `nrThreads` threads, with the
-// node total.
-static int RunStrongBench(int depth, int nrThreads) {
-  StrongTable &table = strongTable;
-  SearchWorker *workers[MAX_SEARCH_THREADS] = {&strongWorker};
-  for (int i = 1; i < nrThreads; i++) workers[i] = new SearchWorker;
-  if (!ResizeStrongTable(table, STRONG_BENCH_MEGABYTES)) {
-    printf("no memory for the table\n");
-    return 1;
-  }
-  uint64_t total = 0;
-  double start = Seconds();
-  for (const BenchPosition &p : positions) {
-    ToNowhere();
-    bool ok = SetupFen(p.fen);
-    ToConsole();
-    if (!ok) {
-      printf("bad position %s\n", p.name);
-      return 1;
-    }
-    ClearStrongTable(table);
-    for (int i = 0; i < nrThreads; i++) ClearWorker(*workers[i]);
-    StrongRequest request = {};
-    request.limits.depth = depth;
-    SetTextView(sideToMove, false);
-    StrongResult result = StrongSearchOnThreads(request, table, workers, nrThreads);
-    char text[8];
-    WriteMoveText(result.best, text);
-    printf("%-14s best %s score %6d nodes %10llu\n", p.name, text, ReportedScore(result.score),
-           (unsigned long long)result.nodes);
-    total += result.nodes;
-  }
-  double elapsed = Seconds() - start;
-  printf("Nodes searched: %llu\n", (unsigned long long)total);
-  printf("Nodes/second: %.0f\n", elapsed > 0 ? total / elapsed : 0.0);
-  printf("Elapsed: %.3f s\n", elapsed);
-  for (int i = 1; i < nrThreads; i++) delete workers[i];
-  return 0;
-}
 
 // Reads the arguments after --strong outside the suite mode: a depth, "--threads N", and
 // "--eval-file FILE" or "--no-nnue", in any order; false when they are not usable.
@@ -448,7 +386,7 @@ static void SolveSuitePosition(const SuitePosition &position, int depth, int32_t
   if (milliseconds) request.budgetMs = request.hardLimitMs = milliseconds;
   Move best;
   int16_t score = 0;
-  double start = Seconds();
+  double start = BenchSeconds();
   SearchOutcome outcome;
   if (suiteStrong) {
     if (!strongTable.buckets) ResizeStrongTable(strongTable, STRONG_BENCH_MEGABYTES);
@@ -462,7 +400,7 @@ static void SolveSuitePosition(const SuitePosition &position, int depth, int32_t
   } else {
     outcome = SearchBestMove(request, best, score);
   }
-  double seconds = Seconds() - start;
+  double seconds = BenchSeconds() - start;
   char san[SAN_SIZE] = "-";
   bool solved = outcome == SEARCH_MOVE;
   if (solved) {
@@ -608,6 +546,6 @@ int main(int argc, char **argv) {
   InitialiseGame(0, nullptr);
   ToConsole();
   if (!ChooseToolEvaluation("morvala-bench", evalFile, handWritten)) return 1;
-  if (strong && !suite) return RunStrongBench(depth, nrThreads);
+  if (strong && !suite) return RunStrongBench(depth, nrThreads).ok ? 0 : 1;
   return suite ? RunSuite(fileName, depth, milliseconds) : RunBench(depth);
 }

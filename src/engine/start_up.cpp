@@ -34,6 +34,7 @@ void InstallInterruptHandler() { signal(SIGINT, InterruptHandler); }
 // What "--help" prints.
 static const char *const usageText =
     "Usage: morvala [-hash-N] [-h | --help] [-v | --version]\n"
+    "       morvala bench [DEPTH [THREADS]]\n"
     "\n"
     "MorVala is a chess engine for the xboard/WinBoard protocol 2 and for UCI (chosen when the\n"
     "first command is \"uci\"). It is meant to run inside a graphical interface: xboard -fcp\n"
@@ -42,6 +43,8 @@ static const char *const usageText =
     "  -hash-N        a transposition table for N megabytes, N one of 3, 6, 12, 22, 32, 82, 164\n"
     "  -h, --help     print this text and exit\n"
     "  -v, --version  print the name and version and exit\n"
+    "  bench          search the bench positions with the strong style (depth 10 and one\n"
+    "                 thread unless given) and end with the line \"N nodes M nps\"\n"
     "\n"
     "At every new game the engine reads morvala.ini from its working directory.\n"
     "MORVALA_KEY_SEED=N fixes the seed of its hash keys. See morvala(6).\n";
