@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/move_gen.h"
+#include "board/perft.h"
 #include "classic/ordering.h"
 #include "classic/transposition.h"
 #include "engine/game.h"
@@ -371,6 +372,34 @@ static void PositionCommand(int nrWords) {
   }
 }
 
+// "go perft N": the leaf count of the legal move tree N plies deep from the position set up, one
+// line per move ("e2e4: 20"), then an empty line and "Nodes searched: N". Depths from 1 to
+// MAX_PERFT_DEPTH; another is refused with a line that says so.
+static void PerftCommand(int nrWords) {
+  static const int MAX_PERFT_DEPTH = 20;
+  char *end = nullptr;
+  long depth = nrWords == 3 ? strtol(words[2], &end, 10) : 0;
+  if (nrWords != 3 || *end || depth < 1 || depth > MAX_PERFT_DEPTH) {
+    UciSend("info string go perft needs one depth from 1 to %d", MAX_PERFT_DEPTH);
+    return;
+  }
+  MoveList list;
+  GenerateMoves(list);
+  uint64_t total = 0;
+  for (int i = 0; i < list.count; i++) {
+    MakeMove(list.moves[i]);
+    uint64_t n = depth > 1 ? Perft((int)depth - 1) : 1;
+    UnmakeMove();
+    char text[6];
+    WriteUciMove(list.moves[i], text);
+    UciSend("%s: %llu", text, (unsigned long long)n);
+    total += n;
+  }
+  ReleaseMoveList(list);
+  UciSend("%s", "");
+  UciSend("Nodes searched: %llu", (unsigned long long)total);
+}
+
 // The loop of the UCI front end: the answer to "uci" first, then one command line after
 // another until "quit" or the end of input; returns the process's exit status.
 int UciLoop() {
@@ -394,7 +423,10 @@ int UciLoop() {
     else if (!strcmp(command, "ucinewgame")) gameStale = true;
     else if (!strcmp(command, "setoption")) SetOptionCommand(n);
     else if (!strcmp(command, "position")) PositionCommand(n);
-    else if (!strcmp(command, "go")) {
+    else if (!strcmp(command, "go") && n >= 2 && !strcmp(words[1], "perft")) {
+      EnsureUciGame();
+      PerftCommand(n);
+    } else if (!strcmp(command, "go")) {
       EnsureUciGame();
       UciGo(words, n);
       WaitForHelperThreads();  // the best move is out: now the helper threads of its search end
