@@ -61,18 +61,11 @@ int main(int argc, char **argv) {
   if (depth == 0) {
     nodes = 1;
   } else if (divide) {
-    MoveList list;
-    GenerateMoves(list);
-    for (int i = 0; i < list.count; i++) {
-      MakeMove(list.moves[i]);
-      uint64_t n = depth > 1 ? Perft(depth - 1) : 1;
-      UnmakeMove();
+    nodes = PerftDivide(depth, [](const Move &move, uint64_t leaves, void *) {
       char text[16];
-      CoordinateText(list.moves[i], text);
-      printf("%s: %llu\n", text, (unsigned long long)n);
-      nodes += n;
-    }
-    ReleaseMoveList(list);
+      CoordinateText(move, text);
+      printf("%s: %llu\n", text, (unsigned long long)leaves);
+    }, nullptr);
   } else {
     nodes = Perft(depth);
   }

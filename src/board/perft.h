@@ -4,5 +4,8 @@
 // includes
 #include <cstdint>
 
+#include "board/board.h"
+
 // operations
 uint64_t Perft(int depth);
+uint64_t PerftDivide(int depth, void (*line)(const Move &move, uint64_t leaves, void *context), void *context);

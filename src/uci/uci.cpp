@@ -383,19 +383,11 @@ static void PerftCommand(int nrWords) {
     UciSend("info string go perft needs one depth from 1 to %d", MAX_PERFT_DEPTH);
     return;
   }
-  MoveList list;
-  GenerateMoves(list);
-  uint64_t total = 0;
-  for (int i = 0; i < list.count; i++) {
-    MakeMove(list.moves[i]);
-    uint64_t n = depth > 1 ? Perft((int)depth - 1) : 1;
-    UnmakeMove();
+  uint64_t total = PerftDivide((int)depth, [](const Move &move, uint64_t leaves, void *) {
     char text[6];
-    WriteUciMove(list.moves[i], text);
-    UciSend("%s: %llu", text, (unsigned long long)n);
-    total += n;
-  }
-  ReleaseMoveList(list);
+    WriteUciMove(move, text);
+    UciSend("%s: %llu", text, (unsigned long long)leaves);
+  }, nullptr);
   UciSend("%s", "");
   UciSend("Nodes searched: %llu", (unsigned long long)total);
 }
