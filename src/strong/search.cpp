@@ -50,6 +50,7 @@ constexpr int BOUND_REPORT_MS = 2000;             // a failed root window is rep
 static int reductions[64][64];  // [depth][move number], filled by InitStrongSearch before any search
 
 static const Move NONE = {0, 0, 0, 0, 0};
+constexpr int EXCHANGE_UNKNOWN = INT32_MIN;       // a quiet move's exchange not worked out yet
 
 // The node search and the quiescence search call each other: a loop by design.
 static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool cutNode);
@@ -160,6 +161,15 @@ static inline void MakeTreeMove(SearchWorker &w, int ply, const Move &m) {
   w.stack[ply].nullMove = false;
   MakeMove(m);
   w.nodes++;
+}
+
+// True when the move made from ply was a quiet move that loses material on its square (a
+// sacrifice), asked at the node after it; the exchange is worked out there, once, unless the
+// exchange pruning already did so before the move.
+static inline bool WasSacrifice(SearchWorker &w, int ply) {
+  PlyState &s = w.stack[ply];
+  if (s.exchange == EXCHANGE_UNKNOWN) s.exchange = QuietMoveExchange(s.move);
+  return s.exchange < 0;
 }
 
 // The static evaluation of the node at ply: the network's from the ply's accumulators when the
@@ -313,7 +323,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     // right after the other side's sacrifice: the evaluation counts the piece offered as won,
     // and the offer may hide a threat it does not see (a quiet mate).
     if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta &&
-        eval < MATE_SCORE_BOUND && !w.stack[ply - 1].sacrifice)
+        eval < MATE_SCORE_BOUND && !WasSacrifice(w, ply - 1))
       return eval;
     // Step 7. Null-move pruning: passing still fails high. Never with pawns alone (zugzwang),
     // never twice in a row, and verified by a reduced search at great depths.
@@ -325,7 +335,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
       s.move = NONE;
       s.continuation = nullptr;
       s.nullMove = true;
-      s.sacrifice = false;
+      s.exchange = 0;
       w.nullMovesTried++;
       if (w.useNetwork) w.stack[ply + 1].accumulator = s.accumulator;
       MakeNullMove();
@@ -371,6 +381,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
     bool check = GivesCheck(m);
     int historyScore = quiet ? QuietScore(historyView, m) : 0;
     int reduction = reductions[depth < 63 ? depth : 63][nrMoves < 63 ? nrMoves : 63];
+    int exchange = EXCHANGE_UNKNOWN;  // the move's exchange, once the exchange pruning has asked
     // Step 10. Pruning of late and hopeless moves, once a move has kept the node from a mate
     // (never near the fifty-move draw).
     if (!rootNode && pieces && !nearFiftyMoveDraw && best > -MATE_SCORE_BOUND) {
@@ -394,7 +405,8 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
       // Exchange pruning: the move loses material beyond what the depth allows.
       if (depth <= SEE_PRUNING_DEPTH) {
         int margin = quiet ? -QUIET_SEE_MARGIN * lmrDepth : -CAPTURE_SEE_MARGIN * depth * depth;
-        if (StaticExchange(m) < margin) continue;
+        exchange = StaticExchange(m);
+        if (exchange < margin) continue;
       }
     }
     // Step 11. Extensions: the table move when every other move stays well below its score
@@ -414,7 +426,7 @@ static int Search(SearchWorker &w, int depth, int alpha, int beta, int ply, bool
         return singularBeta;
     }
     int newDepth = depth - 1 + (ply < 2 * w.rootDepth ? extension : 0);
-    s.sacrifice = quiet && StaticExchange(m) < 0;
+    s.exchange = quiet ? exchange : 0;  // the child's sacrifice guard works out the rest
     MakeTreeMove(w, ply, m);
     int v;
     // Step 12. Late-move reductions with re-search, then the principal variation search:

@@ -6,22 +6,40 @@
 #include "board/bitboards.h"
 #include "strong/attack_sets.h"
 
+static int PlayOutExchange(int to, uint64_t occupied, int gain0, int onSquare, int side);
+
 // The material the side to move wins on the destination of a legal move when both sides go on
 // capturing there with their least valuable piece and either may stop: 0 for a quiet move to a
 // safe square, negative when the move loses material.
 int StaticExchange(const Move &m) {
-  int to = BitOf(m.to), from = BitOf(m.from);
+  int from = BitOf(m.from);
   uint64_t occupied = (colourBits[0] | colourBits[1]) ^ (1ull << from);
-  int gain[40];
-  gain[0] = m.captured ? SEE_VALUE[TypeOf(m.captured)] : 0;
+  int gain0 = m.captured ? SEE_VALUE[TypeOf(m.captured)] : 0;
   if (m.flags & FLAG_EN_PASSANT) occupied ^= squareBit[pawnPushes[sideToMove ^ 1][m.to][0]];
   int onSquare = SEE_VALUE[TypeOf(board[m.from])];  // the value standing on the square
   if (m.promotion) {
-    gain[0] += SEE_VALUE[TypeOf(m.promotion)] - SEE_VALUE[0];
+    gain0 += SEE_VALUE[TypeOf(m.promotion)] - SEE_VALUE[0];
     onSquare = SEE_VALUE[TypeOf(m.promotion)];
   }
+  return PlayOutExchange(BitOf(m.to), occupied, gain0, onSquare, sideToMove ^ 1);
+}
+
+// What StaticExchange gave for the quiet move m before it was made, worked out on the board
+// after it: the moved piece stands on its destination and the other side is to move. The
+// occupancy differs from the one before only on the two squares of the move, which no line to
+// the destination crosses there; a legal castling puts the king on a square nothing attacks.
+int QuietMoveExchange(const Move &m) {
+  if (m.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) return 0;
+  return PlayOutExchange(BitOf(m.to), colourBits[0] | colourBits[1], 0, SEE_VALUE[TypeOf(board[m.to])], sideToMove);
+}
+
+// The exchange on the square of bit `to` once a first move has gained gain0 and left a piece
+// worth onSquare there, `side` capturing next, over the pieces of `occupied`: each side takes
+// with its least valuable attacker or stops, whichever is better for it.
+static int PlayOutExchange(int to, uint64_t occupied, int gain0, int onSquare, int side) {
+  int gain[40];
+  gain[0] = gain0;
   uint64_t attackers = AttackersOf(to, occupied) & occupied;
-  int side = sideToMove ^ 1;
   int d = 0;
   static const uint8_t kinds[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
   while (d < 38) {

@@ -14,6 +14,7 @@ constexpr int SEE_VALUE[6] = {100, 320, 330, 500, 950, 20000};
 inline int TypeOf(Piece piece) { return __builtin_ctz(piece & ~1u) - 1; }
 
 int StaticExchange(const Move &move);
+int QuietMoveExchange(const Move &move);
 bool GivesCheck(const Move &move);
 bool HasPiecesBesidesPawns(int colour);
 bool IsInCheck();

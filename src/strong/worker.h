@@ -25,7 +25,8 @@ struct PlyState {
   Piece movedPiece;
   int16_t (*continuation)[64];  // the continuation table of the move made from here; null for none
   bool nullMove;        // the move made from this ply was a null move
-  bool sacrifice;       // the move made from this ply is quiet and loses material on its square
+  int exchange;         // the quiet move made from here: its exchange value once asked for (a
+                        // sacrifice when negative); 0 for any other move
   Move killers[2];      // quiet moves that cut this ply off lately
   Move excluded;        // the move a singular-extension test leaves out here; from 0 for none
   int pvLength;

@@ -62,6 +62,34 @@ TEST(StrongParts, StaticExchangeValues) {
   }
 }
 
+TEST(StrongParts, QuietMoveExchangeAfterTheMoveAgreesWithTheOneBefore) {
+  static const char *const fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "3rk3/8/1b6/3p4/8/2N2Q2/3R4/3RK2R w K - 0 1",
+      "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+      "4k3/2n5/4b3/3p4/8/8/8/3QK3 w - - 0 1",
+  };
+  InitEngineForTests();
+  int nrQuiet = 0, nrSacrifices = 0;
+  for (const char *fen : fens) {
+    SetUpPosition(fen);
+    for (const Move &m : LegalMoves()) {
+      if (!IsQuiet(m)) continue;
+      int before = StaticExchange(m);
+      MakeMove(m);
+      int after = QuietMoveExchange(m);
+      UnmakeMove();
+      EXPECT_EQ(after, before) << fen << " " << MoveCoordinates(m);
+      nrQuiet++;
+      nrSacrifices += before < 0;
+    }
+  }
+  EXPECT_GE(nrQuiet, 150);
+  EXPECT_GE(nrSacrifices, 40);
+}
+
 TEST(StrongParts, GivesCheckAgreesWithTheBoardAfterTheMove) {
   static const char *const fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
