@@ -9,9 +9,6 @@
 // morvala-bench --epd FILE [--time S] [--depth D] [--strong]: searches every position of a test
 // suite that has a best move (bm) or a move to avoid (am) and says which ones the search (of the
 // strong style with --strong) solved.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +28,7 @@
 #include "engine/bench.h"
 #include "engine/game.h"
 #include "engine/network.h"
+#include "engine/quiet_output.h"
 #include "settings/settings.h"
 #include "strong/nnue.h"
 #include "strong/search.h"
@@ -69,8 +67,6 @@ struct SanParts {
 static const char sanLetters[] = "NBRQK";
 static const Piece sanTypes[] = {KNIGHT, BISHOP, ROOK, QUEEN, KING};
 
-static void ToConsole();
-static void ToNowhere();
 static int RunBench(int depth);
 static Piece SanType(char c);
 static char SanLetter(Piece type);
@@ -88,32 +84,15 @@ static int RunSuite(const char *fileName, int depth, int32_t milliseconds);
 static bool ReadSuiteArguments(int argc, char **argv, const char **fileName, int *depth,
                                int32_t *milliseconds);
 
-// Standard output goes to the console (where the results go) or nowhere (start-up and search
-// chatter).
-static int console = -1;
-static int quiet = -1;
-
-// Sends what follows on standard output to the console.
-static void ToConsole() {
-  fflush(stdout);
-  dup2(console, 1);
-}
-
-// Sends what follows on standard output nowhere.
-static void ToNowhere() {
-  fflush(stdout);
-  dup2(quiet, 1);
-}
-
 // The fixed positions to `depth`, with the node total of all of them.
 static int RunBench(int depth) {
   uint64_t total = 0;
   double start = BenchSeconds();
   for (int k = 0; k < nrBenchPositions; k++) {
     const BenchPosition &p = benchPositions[k];
-    ToNowhere();
+    int console = SendOutputNowhere();  // the set-up and search chatter go nowhere
     if (!SetupFen(p.fen)) {
-      ToConsole();
+      SendOutputToConsole(console);
       printf("bad position %s\n", p.name);
       return 1;
     }
@@ -122,7 +101,7 @@ static int RunBench(int depth) {
     int16_t score = 0;
     SetTextView(sideToMove, false);
     SearchBestMove(DepthOnlyRequest(depth), best, score);
-    ToConsole();
+    SendOutputToConsole(console);
     char text[8];
     WriteMoveText(best, text);
     printf("%-14s best %s score %6d nodes %10lu\n", p.name, text, score, (unsigned long)nodeCount);
@@ -379,7 +358,7 @@ static bool ReadOperations(char *p, SuitePosition &position, char why[REASON_SIZ
 // whether it is a best move and none to avoid, and the time the search took.
 static void SolveSuitePosition(const SuitePosition &position, int depth, int32_t milliseconds,
                                int &nrSolved) {
-  ToNowhere();
+  int console = SendOutputNowhere();  // the search's chatter goes nowhere
   ClearTranspositionTable();
   SetTextView(sideToMove, false);
   SearchRequest request = DepthOnlyRequest(depth);
@@ -408,7 +387,7 @@ static void SolveSuitePosition(const SuitePosition &position, int depth, int32_t
     if (position.nrBest && !IsInMoves(best, position.best, position.nrBest)) solved = false;
     if (IsInMoves(best, position.avoid, position.nrAvoid)) solved = false;
   }
-  ToConsole();
+  SendOutputToConsole(console);
   printf("%-20s %-24s found %-9s %-10s %7.2f s\n", position.id, position.expected, san,
          solved ? "solved" : "not solved", seconds);
   if (solved) nrSolved++;
@@ -539,12 +518,7 @@ int main(int argc, char **argv) {
                     "       morvala-bench --epd FILE [--time SECONDS] [--depth DEPTH] [--strong]\n");
     return 2;
   }
-  console = dup(1);
-  quiet = open("/dev/null", 1);
-  ToNowhere();  // start-up and search chatter go nowhere; results go to the console
-  ResetSettings();
-  InitialiseGame(0, nullptr);
-  ToConsole();
+  StartEngineQuietly();
   if (!ChooseToolEvaluation("morvala-bench", evalFile, handWritten)) return 1;
   if (strong && !suite) return RunStrongBench(depth, nrThreads).ok ? 0 : 1;
   return suite ? RunSuite(fileName, depth, milliseconds) : RunBench(depth);

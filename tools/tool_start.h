@@ -3,29 +3,21 @@
 #pragma once
 
 // includes
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "engine/game.h"
 #include "engine/network.h"
+#include "engine/quiet_output.h"
 #include "settings/settings.h"
 #include "strong/nnue.h"
 
 // operations
 // Initialises settings, tables and the game, keeping standard output free of their messages.
 inline void StartEngineQuietly() {
-  fflush(stdout);
-  int console = dup(1);
-  int quiet = open("/dev/null", O_WRONLY);
-  dup2(quiet, 1);  // start-up chatter goes nowhere
+  int console = SendOutputNowhere();  // start-up chatter goes nowhere
   ResetSettings();
   InitialiseGame(0, nullptr);
-  fflush(stdout);
-  dup2(console, 1);
-  close(quiet);
-  close(console);
+  SendOutputToConsole(console);
 }
 
 // Puts the strong style's evaluation of a tool in use after StartEngineQuietly: the network file

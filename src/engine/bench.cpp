@@ -3,9 +3,7 @@
 // console; whatever the board's set-up prints meanwhile goes nowhere.
 #include "engine/bench.h"
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "engine/game.h"
+#include "engine/quiet_output.h"
 #include "strong/search.h"
 #include "strong/threads.h"
 
@@ -41,14 +40,9 @@ double BenchSeconds() {
 
 // Sets up a FEN with whatever the set-up prints sent nowhere; false when it is refused.
 static bool SetUpQuietly(const char *fen) {
-  fflush(stdout);
-  int console = dup(1), quiet = open("/dev/null", O_WRONLY);
-  dup2(quiet, 1);
+  int console = SendOutputNowhere();
   bool ok = SetupFen(fen);
-  fflush(stdout);
-  dup2(console, 1);
-  close(quiet);
-  close(console);
+  SendOutputToConsole(console);
   return ok;
 }
 
@@ -101,14 +95,9 @@ int BenchCommand(int argc, char **argv) {
     fprintf(stderr, "usage: morvala bench [DEPTH [THREADS]]\n");
     return 2;
   }
-  fflush(stdout);
-  int console = dup(1), quiet = open("/dev/null", O_WRONLY);
-  dup2(quiet, 1);  // start-up chatter goes nowhere
+  int console = SendOutputNowhere();  // start-up chatter goes nowhere
   InitialiseGame(0, nullptr);
-  fflush(stdout);
-  dup2(console, 1);
-  close(quiet);
-  close(console);
+  SendOutputToConsole(console);
   BenchTotal total = RunStrongBench(depth, nrThreads);
   if (!total.ok) return 1;
   printf("%llu nodes %.0f nps\n", (unsigned long long)total.nodes, total.seconds > 0 ? total.nodes / total.seconds : 0.0);
