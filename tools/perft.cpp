@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
       char text[16];
       CoordinateText(move, text);
       printf("%s: %llu\n", text, (unsigned long long)leaves);
-    }, nullptr);
+    }, nullptr, nullptr);
   } else {
     nodes = Perft(depth);
   }

@@ -8,4 +8,5 @@
 
 // operations
 uint64_t Perft(int depth);
-uint64_t PerftDivide(int depth, void (*line)(const Move &move, uint64_t leaves, void *context), void *context);
+uint64_t PerftDivide(int depth, void (*line)(const Move &move, uint64_t leaves, void *context),
+                     bool (*isStopped)(void *context), void *context);

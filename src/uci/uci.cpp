@@ -374,7 +374,8 @@ static void PositionCommand(int nrWords) {
 
 // "go perft N": the leaf count of the legal move tree N plies deep from the position set up, one
 // line per move ("e2e4: 20"), then an empty line and "Nodes searched: N". Depths from 1 to
-// MAX_PERFT_DEPTH; another is refused with a line that says so.
+// MAX_PERFT_DEPTH; another is refused with a line that says so. The lines that come meanwhile
+// are heard as during a search: "stop" or "quit" ends the count, without its total.
 static void PerftCommand(int nrWords) {
   static const int MAX_PERFT_DEPTH = 20;
   char *end = nullptr;
@@ -383,11 +384,17 @@ static void PerftCommand(int nrWords) {
     UciSend("info string go perft needs one depth from 1 to %d", MAX_PERFT_DEPTH);
     return;
   }
+  StartUciStopTest();
+  bool stopped = false;
   uint64_t total = PerftDivide((int)depth, [](const Move &move, uint64_t leaves, void *) {
     char text[6];
     WriteUciMove(move, text);
     UciSend("%s: %llu", text, (unsigned long long)leaves);
-  }, nullptr);
+  }, [](void *context) { return *(bool *)context = IsUciStopWanted(); }, &stopped);
+  if (stopped) {
+    UciSend("info string go perft stopped");
+    return;
+  }
   UciSend("%s", "");
   UciSend("Nodes searched: %llu", (unsigned long long)total);
 }

@@ -33,4 +33,6 @@ void UciFlushNotices();
 const char *ReadUciMove(const char *text, Move &move);
 void WriteUciMove(const Move &move, char text[6]);
 void UciGo(char **words, int nrWords);
+void StartUciStopTest();
+bool IsUciStopWanted();
 void PrepareUciStrongState(bool clear);

@@ -292,6 +292,18 @@ static bool IsStopWanted(void *) {
   return stopAsked;
 }
 
+// Readies the stop test for a search or a "go perft" count: the queued lines are looked at
+// again, and nothing has asked to stop yet.
+void StartUciStopTest() {
+  StartStopTest();
+  stopAsked = false;
+  pondering = false;
+}
+
+// The stop test of a "go perft" count: the lines that came are judged as during a search;
+// true once "stop" or "quit" came or the input ended.
+bool IsUciStopWanted() { return IsStopWanted(nullptr); }
+
 // The strong search's ponder hit: polled while it ponders.
 static bool IsPonderHit(void *) { return !pondering; }
 
@@ -400,8 +412,7 @@ void UciGo(char **words, int nrWords) {
     UciSend("bestmove 0000");
     return;
   }
-  StartStopTest();  // the queued lines are looked at again
-  stopAsked = false;
+  StartUciStopTest();
   pondering = go.ponder;
   goStartMs = LastLineReadMs();  // the move's time runs from the arrival of "go"
   goRootPly = gamePly;

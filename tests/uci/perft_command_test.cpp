@@ -1,7 +1,10 @@
 // "go perft N" under UCI: a line per legal move with its leaf count, then the total, from the
-// position the GUI set up, which stays as it was; depths it cannot take are refused in words.
+// position the GUI set up, which stays as it was; depths it cannot take are refused in words; a
+// long count hears "isready", "stop" and "quit" as a search does.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -56,5 +59,33 @@ TEST(UciPerft, LeavesThePositionAndRefusesBadDepths) {
     EXPECT_TRUE(Contains(refused, "info string go perft needs one depth from 1 to 20\n")) << bad << ": " << refused;
     EXPECT_FALSE(Contains(refused, "Nodes searched")) << bad;
     EXPECT_FALSE(Contains(refused, "bestmove")) << bad;
+  }
+}
+
+// A count of minutes (the start position to depth 7) answers "isready" while it runs; "stop"
+// ends it without a total and the engine takes the next command, "quit" ends the process.
+TEST(UciPerft, StopOrQuitEndsALongCount) {
+  const int waitMs = 30000;  // the whole count takes far longer, even without the sanitizers
+  for (const char *end : {"stop", "quit"}) {
+    SCOPED_TRACE(end);
+    InteractiveEngine engine;
+    ASSERT_TRUE(StartInteractiveEngine(engine));
+    ASSERT_TRUE(SendToEngine(engine, "uci\nposition startpos\ngo perft 7\n"));
+    ASSERT_TRUE(ReadEngineUntil(engine, "uciok\n", 0, waitMs)) << engine.output;
+    size_t counting = engine.output.size();
+    ASSERT_TRUE(SendToEngine(engine, "isready\n"));
+    ASSERT_TRUE(ReadEngineUntil(engine, "readyok\n", counting, waitMs)) << engine.output;
+    size_t ready = engine.output.find("readyok\n", counting) + 1;
+    ASSERT_TRUE(SendToEngine(engine, std::string(end) + "\n"));
+    if (!strcmp(end, "stop")) {
+      ASSERT_TRUE(ReadEngineUntil(engine, "info string go perft stopped\n", ready, waitMs)) << engine.output;
+      ASSERT_TRUE(SendToEngine(engine, "isready\n"));
+      EXPECT_TRUE(ReadEngineUntil(engine, "readyok\n", ready, waitMs)) << engine.output;
+      SendToEngine(engine, "quit\n");
+    }
+    int status = FinishEngine(engine, waitMs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << engine.output;
+    EXPECT_FALSE(Contains(engine.output, "Nodes searched")) << engine.output;
+    EXPECT_FALSE(Contains(engine.output, "bestmove")) << engine.output;
   }
 }
