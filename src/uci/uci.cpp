@@ -430,6 +430,7 @@ static void EvalCommand() {
 // The loop of the UCI front end: the answer to "uci" first, then one command line after
 // another until "quit" or the end of input; returns the process's exit status.
 int UciLoop() {
+  if (chosenStyle >= 0) uciStrongStyle = chosenStyle;  // --style: the Style option's default
   StartUciOutput();
   StartUciGame(true);
   HoldUciNotices(true);
