@@ -68,7 +68,7 @@ clean:
 	rm -rf build build-sanitize build-tsan
 
 # `make install` builds the optimised programs and copies them, the manual page, an example
-# settings file and xboard's plugin file below PREFIX (inside DESTDIR when given); `make
+# settings file and xboard's plugin files (the engine, and the engine in the strong style) below PREFIX (inside DESTDIR when given); `make
 # uninstall` removes them again. With BUILD_DIR the programs of that build directory are
 # installed as they are, without building.
 PREFIX ?= /usr/local
@@ -79,7 +79,7 @@ PLUGINDIR ?= $(PREFIX)/share/games/plugins/xboard
 BUILD_DIR ?= build
 PROGRAMS := morvala morvala-perft morvala-bench
 INSTALLED := $(addprefix $(BINDIR)/,$(PROGRAMS)) $(MANDIR)/morvala.6 $(DOCDIR)/morvala.ini \
-	$(PLUGINDIR)/morvala.eng
+	$(PLUGINDIR)/morvala.eng $(PLUGINDIR)/morvala-strong.eng
 
 ifeq ($(BUILD_DIR),build)
 install: release
@@ -92,7 +92,9 @@ install:
 	@# the plugin file's first line is the header xboard matches word for word (its format and
 	@# version 0.0), as in the plugin files of the engines Debian ships; only the command is filled in
 	sed 's|@BINDIR@|$(BINDIR)|' doc/morvala.eng.in > "$(DESTDIR)$(PLUGINDIR)/morvala.eng"
-	chmod 644 "$(DESTDIR)$(PLUGINDIR)/morvala.eng"
+	@# the second entry starts the same engine in the strong style: its command gains the switch
+	sed 's|@BINDIR@|$(BINDIR)|; 2s|$$| --style strong|' doc/morvala.eng.in > "$(DESTDIR)$(PLUGINDIR)/morvala-strong.eng"
+	chmod 644 "$(DESTDIR)$(PLUGINDIR)/morvala.eng" "$(DESTDIR)$(PLUGINDIR)/morvala-strong.eng"
 
 uninstall:
 	for f in $(INSTALLED); do rm -f "$(DESTDIR)$$f"; done

@@ -20,6 +20,7 @@ thread_local constinit uint16_t pieceSquareSum[2];
 thread_local constinit uint16_t gamePly;
 thread_local constinit uint16_t movesRecorded;
 thread_local constinit Square lastMoveTo;
+thread_local constinit int32_t firstMoveNumber = 1;
 
 thread_local constinit uint8_t castlingRights[MAX_GAME_PLY];
 thread_local constinit uint16_t enPassantSquare[MAX_GAME_PLY];
@@ -52,7 +53,7 @@ const uint8_t kindToFlags[8] = {0, 1, 2, 4, 24, 16, 32, 48};
 static bool IsBoardSquare(int s) { return s >= 0 && s < BOARD_CELLS && board[s] != OFF_BOARD; }
 
 // Empties the position: every cell off the board, the 64 squares empty, White to move, no
-// pieces, no castling rights, no en-passant square, ply 0 with a zero key.
+// pieces, no castling rights, no en-passant square, ply 0 (move 1) with a zero key.
 void ResetBoard() {
   memset(board, OFF_BOARD, sizeof board);
   for (int rank = 1; rank <= 8; rank++)
@@ -72,6 +73,7 @@ void ResetBoard() {
   materialSum[0] = materialSum[1] = 0;
   pieceSquareSum[0] = pieceSquareSum[1] = 0;  // the sum over two empty lists
   lastMoveTo = 0;
+  firstMoveNumber = 1;
 }
 
 // Builds the square sets' tables, then knight targets and pawn tables from the OFF_BOARD cells of
@@ -230,6 +232,7 @@ void SavePosition(PositionRecord &r) {
   r.gamePly = gamePly;
   r.movesRecorded = movesRecorded;
   r.lastMoveTo = lastMoveTo;
+  r.firstMoveNumber = firstMoveNumber;
   memcpy(r.pieceBits, pieceBits, sizeof pieceBits);
   memcpy(r.colourBits, colourBits, sizeof colourBits);
   memcpy(r.castlingRights, castlingRights, sizeof castlingRights);
@@ -252,6 +255,7 @@ void LoadPosition(const PositionRecord &r) {
   gamePly = r.gamePly;
   movesRecorded = r.movesRecorded;
   lastMoveTo = r.lastMoveTo;
+  firstMoveNumber = r.firstMoveNumber;
   memcpy(pieceBits, r.pieceBits, sizeof pieceBits);
   memcpy(colourBits, r.colourBits, sizeof colourBits);
   memcpy(castlingRights, r.castlingRights, sizeof castlingRights);

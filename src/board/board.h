@@ -121,6 +121,7 @@ struct PositionRecord {
   uint16_t gamePly;
   uint16_t movesRecorded;
   Square lastMoveTo;
+  int32_t firstMoveNumber;
   uint64_t pieceBits[128];
   uint64_t colourBits[2];
   uint8_t castlingRights[MAX_GAME_PLY];
@@ -144,6 +145,7 @@ extern thread_local constinit uint16_t pieceSquareSum[2];            // piece-sq
 extern thread_local constinit uint16_t gamePly;                      // plies since the start or set-up position
 extern thread_local constinit uint16_t movesRecorded;                // plies holding a recorded move and text
 extern thread_local constinit Square lastMoveTo;                     // destination of the last move made
+extern thread_local constinit int32_t firstMoveNumber;               // the move number of ply 0 (a FEN's, else 1)
 
 extern thread_local constinit uint8_t castlingRights[MAX_GAME_PLY];
 extern thread_local constinit uint16_t enPassantSquare[MAX_GAME_PLY];

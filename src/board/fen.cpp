@@ -1,8 +1,10 @@
 // The FEN reader: the whole text is checked first, and only a valid position replaces the
 // current one, through the same reset and placement as the start position. A refusal names its
-// reason to the caller, who tells the user in its own protocol's words.
+// reason to the caller, who tells the user in its own protocol's words. The writer gives the
+// text of the position on the board, which the reader reads back to the same position.
 #include "board/fen.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -180,9 +182,9 @@ static bool IsCounter(const char *fen, int start, int end) {
 
 // Replaces the position with the one read: reset, pieces into the lists in the order the start
 // position uses (pieces, then pawns), rights, en-passant square and side to move with their keys,
-// and the last irreversible move `clock` plies before the first (a clock beyond the fifty-move
-// limit counts as the limit).
-static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Square ep, int clock) {
+// the last irreversible move `clock` plies before the first (a clock beyond the fifty-move limit
+// counts as the limit), and the move number of the first ply.
+static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Square ep, int clock, int moveNumber) {
   ResetBoard();
   static const int typeOrder[6] = {KNIGHT, BISHOP, ROOK, QUEEN, KING, PAWN};
   for (int colour = WHITE; colour >= BLACK; colour--)
@@ -197,11 +199,12 @@ static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Squ
   sideToMove = (uint8_t)side;
   if (side == BLACK) XorKey(hashKeyHistory[0], movedHash);
   lastIrreversiblePly[0] = (int16_t)-(clock < FIFTY_MOVE_PLIES ? clock : FIFTY_MOVE_PLIES);
+  firstMoveNumber = moveNumber;
 }
 
 // Sets up the position of a FEN text: piece placement, side to move, castling rights and
 // en-passant square, and optionally the two move counters (the half-move clock starts the
-// fifty-move count; the move number is checked, not used). A malformed or impossible text is
+// fifty-move count; the move number is kept for the writer). A malformed or impossible text is
 // refused, the current position stays as it was, and the reason (a static text) goes to *reason
 // when reason is not null.
 bool SetupFen(const char *fen, const char **reason) {
@@ -237,6 +240,62 @@ static bool ReadFen(const char *fen) {
   if (!ReadEnPassantSquare(p, cells, side, &ep, fen)) return false;
   if (p != fen + end[3]) return Refuse("en-passant square", fen);
   int clock = nrFields > 4 ? atoi(fen + start[4]) : 0;  // six digits at most, checked above
-  InstallPosition(cells, side, rights, ep, clock);
+  int moveNumber = nrFields > 5 ? atoi(fen + start[5]) : 1;
+  InstallPosition(cells, side, rights, ep, clock, moveNumber);
   return true;
+}
+
+// The FEN letter of a piece code: capitals for White ("N" for a white knight, "k" for a black
+// king).
+char FenLetter(Piece piece) {
+  static const char letters[] = "pnbrqk";
+  int kind = piece & PAWN ? 0 : piece & KNIGHT ? 1 : piece & BISHOP ? 2 : piece & ROOK ? 3 : piece & QUEEN ? 4 : 5;
+  return (char)(piece & WHITE ? letters[kind] - 'a' + 'A' : letters[kind]);
+}
+
+// Writes the FEN text of the position on the board into fen: the placement from rank 8, the
+// side to move, the castling rights, the en-passant square after every double step (whether or
+// not a pawn can take there, so that the reader gives back the same key), the half-move clock
+// and the move number. Example: after e2e4 from the start,
+// "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1".
+void WriteFen(char fen[FEN_SIZE]) {
+  int n = 0;
+  // Step 1. The placement, a run of empty squares as its length.
+  for (int rank = 8; rank >= 1; rank--) {
+    int empty = 0;
+    for (int file = 1; file <= 8; file++) {
+      uint8_t piece = board[MakeSquare(file, rank)];
+      if (!piece) {
+        empty++;
+        continue;
+      }
+      if (empty) fen[n++] = (char)('0' + empty);
+      empty = 0;
+      fen[n++] = FenLetter(piece);
+    }
+    if (empty) fen[n++] = (char)('0' + empty);
+    if (rank > 1) fen[n++] = '/';
+  }
+  // Step 2. Side, rights and en-passant square.
+  fen[n++] = ' ';
+  fen[n++] = sideToMove == WHITE ? 'w' : 'b';
+  fen[n++] = ' ';
+  uint8_t rights = castlingRights[gamePly];
+  if (rights & CASTLE_WHITE_SHORT) fen[n++] = 'K';
+  if (rights & CASTLE_WHITE_LONG) fen[n++] = 'Q';
+  if (rights & CASTLE_BLACK_SHORT) fen[n++] = 'k';
+  if (rights & CASTLE_BLACK_LONG) fen[n++] = 'q';
+  if (!rights) fen[n++] = '-';
+  fen[n++] = ' ';
+  Square ep = enPassantSquare[gamePly];
+  if (ep == NO_EN_PASSANT) {
+    fen[n++] = '-';
+  } else {
+    WriteSquareName(ep, fen + n);
+    n += 2;
+  }
+  // Step 3. The clocks: a move number grows after each move of Black's from the first ply's.
+  int firstSide = sideToMove ^ (gamePly & 1);
+  int moveNumber = firstMoveNumber + (gamePly + (firstSide == BLACK ? 1 : 0)) / 2;
+  snprintf(fen + n, FEN_SIZE - n, " %d %d", FiftyMoveCount(), moveNumber);
 }

@@ -12,6 +12,7 @@
 
 // global state
 extern const char *const engineVersion;
+extern int32_t chosenStyle;                 // --style or the Style option, over strong_play: 1 strong, 0 classic, -1 none
 extern int emptyMoveGrace;                  // an empty move line is forgiven once per game
 extern int8_t maxDepth;                     // the depth limit of the engine's searches
 extern int32_t moveCount;                   // plies made through the front end since the last new game

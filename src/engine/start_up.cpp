@@ -23,8 +23,13 @@
 #include "strong/threads.h"
 
 const char *const engineVersion = "1.0";
+int32_t chosenStyle = -1;
+
+// The style names of --style, by the value of strongPlay.
+static const char *const styleNames[2] = {"classic", "strong"};
 
 static void InterruptHandler(int signalNumber);
+static bool ReadStyleArgument(const char *name);
 
 // An interrupt re-installs the handler and does nothing else.
 static void InterruptHandler(int signalNumber) { signal(signalNumber, InterruptHandler); }
@@ -33,13 +38,15 @@ void InstallInterruptHandler() { signal(SIGINT, InterruptHandler); }
 
 // What "--help" prints.
 static const char *const usageText =
-    "Usage: morvala [-hash-N] [-h | --help] [-v | --version]\n"
+    "Usage: morvala [--style classic|strong] [-hash-N] [-h | --help] [-v | --version]\n"
     "       morvala bench [DEPTH [THREADS]]\n"
     "\n"
     "MorVala is a chess engine for the xboard/WinBoard protocol 2 and for UCI (chosen when the\n"
     "first command is \"uci\"). It is meant to run inside a graphical interface: xboard -fcp\n"
     "morvala, cutechess-cli with proto=uci, or add it as an engine in pychess.\n"
     "\n"
+    "  --style STYLE  start in the style STYLE, classic or strong (without it: classic under\n"
+    "                 xboard, strong under UCI); the interface's Style option still changes it\n"
     "  -hash-N        a transposition table for N megabytes, N one of 3, 6, 12, 22, 32, 82, 164\n"
     "  -h, --help     print this text and exit\n"
     "  -v, --version  print the name and version and exit\n"
@@ -49,12 +56,32 @@ static const char *const usageText =
     "At every new game the engine reads morvala.ini from its working directory.\n"
     "MORVALA_KEY_SEED=N fixes the seed of its hash keys. See morvala(6).\n";
 
+// Chooses the style named by the argument of --style (null when there is none) over the
+// settings file's strong_play; false for a name that is no style.
+static bool ReadStyleArgument(const char *name) {
+  for (int style = 0; style < 2; style++)
+    if (name && !strcmp(name, styleNames[style])) {
+      chosenStyle = style;
+      strongPlay = style;
+      return true;
+    }
+  return false;
+}
+
 // A switch "-hash-N", N one of the table sizes the settings file's use_hashsize accepts and
 // spelled as %d spells it, fixes the table size; the argument after a switch is skipped
-// unseen, anything else is ignored, and the last switch wins. "-h" or "--help" prints the usage
-// and "-v" or "--version" the name and version, and the process ends with status 0.
+// unseen, anything else is ignored, and the last switch wins. "--style NAME" (or
+// "--style=NAME") chooses the style; a name other than classic or strong ends the process with
+// one line on the standard error and status 1. "-h" or "--help" prints the usage and "-v" or
+// "--version" the name and version, and the process ends with status 0.
 void HandleArguments(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--style") || !strncmp(argv[i], "--style=", 8)) {
+      const char *name = argv[i][7] == '=' ? argv[i] + 8 : i + 1 < argc ? argv[++i] : nullptr;
+      if (ReadStyleArgument(name)) continue;
+      fprintf(stderr, "morvala: --style takes classic or strong, not '%s'\n", name ? name : "");
+      exit(1);
+    }
     if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
       printf("%s", usageText);
       exit(0);

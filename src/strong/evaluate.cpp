@@ -346,7 +346,8 @@ static INLINE_ALWAYS int Evaluate(EvalTerms &terms, PawnTable &pawnTable, EvalTr
     Score s = 0;
     int c = sideToMove;
     TERM(TEMPO, 0, 1);
-    total += c == WHITE ? s : -s;
+    terms.tempo = c == WHITE ? s : -s;
+    total += terms.tempo;
   }
   int phase = 0;
   static const uint8_t kinds[4] = {KNIGHT, BISHOP, ROOK, QUEEN};

@@ -21,6 +21,7 @@ struct EvalTerms {
   Score pieces;    // bishop pair, mobility, rooks on files and the seventh, outposts
   Score king;      // king attacks, pawn shelter and storm
   Score threats;   // pieces attacked by lesser pieces or not defended
+  Score tempo;     // the side to move's bonus
   int phase;       // 0 (bare kings and pawns) .. FULL_PHASE
   int scale;       // the draw scale in force, 0 .. SCALE_FULL
 };

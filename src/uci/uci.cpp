@@ -16,6 +16,7 @@
 #include "board/perft.h"
 #include "classic/ordering.h"
 #include "classic/transposition.h"
+#include "engine/display.h"
 #include "engine/game.h"
 #include "engine/network.h"
 #include "engine/opening_book.h"
@@ -107,6 +108,9 @@ static void StartUciGame(bool showSettings);
 static void SetUpKeptPosition();
 static void PositionCommand(int nrWords);
 static void SetOptionCommand(int nrWords);
+static void SendText(const char *text);
+static void DisplayCommand();
+static void EvalCommand();
 
 // Splits a command line into blank-separated words (in `words`); returns their count.
 static int SplitWords(const char *line) {
@@ -399,9 +403,41 @@ static void PerftCommand(int nrWords) {
   UciSend("Nodes searched: %llu", (unsigned long long)total);
 }
 
+// Sends a text of lines, each as a line of its own.
+static void SendText(const char *text) {
+  for (const char *line = text; *line;) {
+    const char *end = strchr(line, '\n');
+    int length = end ? (int)(end - line) : (int)strlen(line);
+    UciSend("%.*s", length, line);
+    line += length + (end ? 1 : 0);
+  }
+}
+
+// "d": the board of the position set up, its FEN and its key.
+static void DisplayCommand() {
+  EnsureUciGame();
+  char text[DISPLAY_TEXT_SIZE];
+  WritePositionDisplay(text);
+  SendText(text);
+}
+
+// "eval": the strong style's evaluation of the position set up, term by term.
+static void EvalCommand() {
+  EnsureUciGame();
+  EvalReport report;
+  if (const char *fault = EvaluateForReport(report)) {
+    UciSend("info string no evaluation: %s", fault);
+    return;
+  }
+  char text[DISPLAY_TEXT_SIZE];
+  WriteEvalReport(report, text);
+  SendText(text);
+}
+
 // The loop of the UCI front end: the answer to "uci" first, then one command line after
 // another until "quit" or the end of input; returns the process's exit status.
 int UciLoop() {
+  if (chosenStyle >= 0) uciStrongStyle = chosenStyle;  // --style: the Style option's default
   StartUciOutput();
   StartUciGame(true);
   HoldUciNotices(true);
@@ -422,6 +458,8 @@ int UciLoop() {
     else if (!strcmp(command, "ucinewgame")) gameStale = true;
     else if (!strcmp(command, "setoption")) SetOptionCommand(n);
     else if (!strcmp(command, "position")) PositionCommand(n);
+    else if (!strcmp(command, "d")) DisplayCommand();
+    else if (!strcmp(command, "eval")) EvalCommand();
     else if (!strcmp(command, "go") && n >= 2 && !strcmp(words[1], "perft")) {
       EnsureUciGame();
       PerftCommand(n);

@@ -13,6 +13,7 @@
 #include "classic/search.h"
 #include "classic/time_control.h"
 #include "classic/transposition.h"
+#include "engine/display.h"
 #include "engine/game.h"
 #include "engine/input.h"
 #include "engine/opening_book.h"
@@ -357,15 +358,46 @@ static const Command commands[] = {
     {"option", OptionCommand},       {"xboard", XboardCommand},
 };
 
-// Runs the command in commandWord; false when no command matched.
-static bool Dispatch() {
-  for (const Command &command : commands) {
-    if (Is(command.word)) {
-      command.run();
+// "d" (outside xboard mode): the board, its FEN and its key.
+static void DisplayCommand() {
+  EnsureGame();
+  char text[DISPLAY_TEXT_SIZE];
+  WritePositionDisplay(text);
+  printf("\n%s", text);  // after the prompt
+}
+
+// "eval" (outside xboard mode): the strong style's evaluation of the position, term by term.
+static void EvalCommand() {
+  EnsureGame();
+  EvalReport report;
+  if (const char *fault = EvaluateForReport(report)) {
+    printf("\nError (illegal position): %s\n", fault);
+    return;
+  }
+  char text[DISPLAY_TEXT_SIZE];
+  WriteEvalReport(report, text);
+  printf("\n%s", text);
+}
+
+// The commands for a person at a terminal, known only outside xboard mode: there these words
+// keep the meaning any unknown word has.
+static const Command consoleCommands[] = {{"d", DisplayCommand}, {"eval", EvalCommand}};
+
+// Runs the command of commandWord from a table of `count` commands; false when none matched.
+static bool RunFromTable(const Command *table, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    if (Is(table[i].word)) {
+      table[i].run();
       return true;
     }
   }
   return false;
+}
+
+// Runs the command in commandWord; false when no command matched.
+static bool Dispatch() {
+  if (!xboardMode && RunFromTable(consoleCommands, sizeof consoleCommands / sizeof consoleCommands[0])) return true;
+  return RunFromTable(commands, sizeof commands / sizeof commands[0]);
 }
 
 // A line is a move when none of its characters can occur in a move text.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/game.h"
 #include "engine/input.h"
 #include "engine/network.h"
 #include "engine/opening_book.h"
@@ -166,17 +167,20 @@ static bool SetNetworkOption(const char *text, size_t nameLength, size_t length)
   return true;
 }
 
-// Puts back the values the user chose that the settings file, read again, changed.
+// Puts back the values the user chose that the settings file, read again, changed, and the
+// style chosen on the command line or in the dialog.
 void ApplyChosenOptions() {
   for (int i = 0; i < NR_OPTIONS; i++)
     if (isChosen[i] && ShownValue(engineOptions[i]) != chosenValue[i]) ApplyOption(engineOptions[i], chosenValue[i]);
   if (isBookFileChosen) ApplyBookFile(chosenBookFile);
+  if (chosenStyle >= 0 && strongPlay != chosenStyle) ApplyKey("strong_play", chosenStyle ? "1" : "0");
 }
 
 // Forgets the values the user chose, as at the start of the process.
 void ForgetChosenOptions() {
   for (bool &chosen : isChosen) chosen = false;
   isBookFileChosen = false;
+  chosenStyle = -1;
 }
 
 // Sets an option from an "option NAME=VALUE" line (blanks and a line end may follow) at once,
@@ -232,8 +236,10 @@ bool SetStyleOption(const char *text, size_t nameLength, size_t length) {
   // The style in force again (OK in the dialog sends every option) changes and prints nothing.
   if (length > nameLength && valueLength == 7 && !strncmp(value, "classic", 7)) {
     if (strongPlay) ApplyKey("strong_play", "0");
+    chosenStyle = 0;
   } else if (length > nameLength && valueLength == 6 && !strncmp(value, "strong", 6)) {
     if (!strongPlay) ApplyKey("strong_play", "1");
+    chosenStyle = 1;
   } else {
     printf("Error (bad option value): %.*s\n", (int)length, text);
   }

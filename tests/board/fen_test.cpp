@@ -184,3 +184,52 @@ TEST(Fen, PositionsWithoutACheckOfTheSideNotToMoveAreAccepted) {
     EXPECT_TRUE(BoardIsConsistent()) << fen;
   }
 }
+
+TEST(Fen, TheWrittenTextReadsBackToTheSamePositionAndKey) {
+  // A position set up by a FEN and a line played from it, and the text the writer gives then.
+  struct Case {
+    const char *fen;
+    const char *line;  // may be empty
+    const char *written;
+  };
+  static const Case cases[] = {
+      {"startpos", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {"startpos", "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+      {"startpos", "e2e4 c7c5 g1f3", "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+      {"startpos", "g1f3 g8f6 h1g1 h8g8", "rnbqkbr1/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKBR1 w Qq - 4 3"},
+      {"startpos", "e2e4 e7e5 e1e2 e8e7", "rnbq1bnr/ppppkppp/8/4p3/4P3/8/PPPPKPPP/RNBQ1BNR w - - 2 3"},
+      {"startpos", "e2e4 d7d5 e4d5 d8d5", "rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 5 40", "", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 5 40"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Qk - 17 9", "", "r3k2r/8/8/8/8/8/8/R3K2R b Qk - 17 9"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1 e8c8", "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30", "", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30"},
+      {"4k3/2p5/8/8/8/8/8/4K3 b - - 12 50", "c7c5", "4k3/8/8/2p5/8/8/8/4K3 w - c6 0 51"},
+      {"4k3/8/8/8/8/8/8/4K3 b - -", "", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 99 120", "e1d1", "4k3/8/8/8/8/8/4P3/3K4 b - - 100 120"},
+      {"7k/1P6/8/8/8/8/8/K7 w - - 3 70", "b7b8", "1Q5k/8/8/8/8/8/8/K7 b - - 0 70"},
+  };
+  InitBoardForTests();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " + " + c.line);
+    SetUpLine(c.fen, c.line);
+    char fen[FEN_SIZE];
+    WriteFen(fen);
+    EXPECT_STREQ(fen, c.written);
+    uint8_t played[BOARD_CELLS];
+    memcpy(played, board, sizeof played);
+    HashKey playedKey = hashKeyHistory[gamePly];
+    int side = sideToMove, rights = castlingRights[gamePly], ep = enPassantSquare[gamePly], clock = FiftyMoveCount();
+    // Read back: the same board, side, rights, en-passant square, clock and key, and the same text.
+    ASSERT_TRUE(SetupFen(fen));
+    EXPECT_EQ(memcmp(played, board, sizeof played), 0);
+    EXPECT_EQ(sideToMove, side);
+    EXPECT_EQ(castlingRights[0], rights);
+    EXPECT_EQ(enPassantSquare[0], ep);
+    EXPECT_EQ(FiftyMoveCount(), clock);
+    EXPECT_TRUE(IsSameKey(hashKeyHistory[0], playedKey));
+    char again[FEN_SIZE];
+    WriteFen(again);
+    EXPECT_STREQ(again, fen);
+  }
+}

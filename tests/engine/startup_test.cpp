@@ -1,5 +1,5 @@
 // The engine process from the outside: banner and notice, prompts, the ways it ends and its exit
-// status, the table-size switches, and interrupts that change nothing.
+// status, the table-size switches, the style switch, and interrupts that change nothing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -151,5 +151,52 @@ TEST(Startup, HashSwitchesChooseTheTableSize) {
                                   " entries * 20) --> " + std::to_string(entries * 20) +
                                   " bytes\n"))
         << out;
+  }
+}
+
+TEST(Startup, StyleSwitchChoosesTheStyleOfBothProtocols) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *uciStyle;     // the Style option's default in the "uci" answer
+    const char *xboardStyle;  // the Style feature line
+  };
+  const Case cases[] = {
+      {{}, "strong", "feature option=\"Style -combo *classic /// strong\""},
+      {{"--style", "strong"}, "strong", "feature option=\"Style -combo classic /// *strong\""},
+      {{"--style=strong"}, "strong", "feature option=\"Style -combo classic /// *strong\""},
+      {{"--style", "classic"}, "classic", "feature option=\"Style -combo *classic /// strong\""},
+      {{"--style", "strong", "--style", "classic"}, "classic", "feature option=\"Style -combo *classic /// strong\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(no switch)" : c.args.back());
+    std::string uci = RunEngine("uci\nquit\n", c.args);
+    EXPECT_EQ(CountLines(uci, std::string("option name Style type combo default ") + c.uciStyle +
+                                  " var classic var strong"), 1) << uci;
+    std::string xboard = RunEngine("xboard\nprotover 2\nquit\n", c.args);
+    EXPECT_EQ(CountLines(xboard, c.xboardStyle), 1) << xboard;
+  }
+}
+
+TEST(Startup, StyleSwitchHoldsOverTheSettingsFileAndTheDialogOverBoth) {
+  // The Style feature shows the style in force: after the settings file was read, after "new"
+  // read it again, and after the dialog chose another style.
+  const std::string ini = "* strong_play 0\n";
+  std::string bySwitch = RunEngineWithSettings("xboard\nprotover 2\nnew\nprotover 2\nquit\n", ini, {"--style", "strong"});
+  EXPECT_EQ(CountLines(bySwitch, "feature option=\"Style -combo classic /// *strong\""), 2) << bySwitch;
+  std::string byDialog = RunEngineWithSettings(
+      "xboard\nprotover 2\noption Style=classic\nnew\nprotover 2\nquit\n", "* strong_play 1\n", {"--style", "strong"});
+  EXPECT_EQ(CountLines(byDialog, "feature option=\"Style -combo *classic /// strong\""), 1) << byDialog;
+  EXPECT_EQ(LinesStartingWith(byDialog, "feature option=\"Style ").back(), "feature option=\"Style -combo *classic /// strong\"")
+      << byDialog;
+}
+
+TEST(Startup, AStyleSwitchWithoutAStyleEndsWithOneLineAndStatusOne) {
+  for (const char *args : {"--style bogus", "--style", "--style=", "--style Strong"}) {
+    SCOPED_TRACE(args);
+    int status;
+    std::string out = RunCommand("echo quit | '" + std::string(MORVALA_BINARY) + "' " + args + " 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(SplitLines(out).size(), 1u) << out;
+    EXPECT_EQ(out.rfind("morvala: --style takes classic or strong, not '", 0), 0u) << out;
   }
 }

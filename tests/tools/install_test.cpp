@@ -1,6 +1,7 @@
 // Installation: `make install` into a temporary DESTDIR from this test build's programs, the
-// installed engine and tools at work, xboard's plugin file with the installed path, `make
-// uninstall`, cmake --install with the same files, and the documentation of every settings key.
+// installed engine and tools at work, xboard's two plugin files (the engine, and the engine in
+// the strong style) with the installed path, `make uninstall`, cmake --install with the same
+// files, and the documentation of every settings key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ std::vector<std::string> InstalledFiles(const std::string &bin) {
           bin + "/morvala-bench",
           bin + "/morvala-perft",
           "share/doc/morvala/morvala.ini",
+          "share/games/plugins/xboard/morvala-strong.eng",
           "share/games/plugins/xboard/morvala.eng",
           "share/man/man6/morvala.6"};
 }
@@ -77,12 +79,27 @@ std::vector<std::string> SettingsKeys() {
 }
 
 // The plugin entry xboard reads for an engine installed in `bindir`: the project's template
-// (xboard's fixed header line, the engine command, the variant) with the directory filled in.
-std::string PluginEntry(const std::string &bindir) {
+// (xboard's fixed header line, the engine command, the variant) with the directory filled in,
+// and `switches` after the command.
+std::string PluginEntry(const std::string &bindir, const std::string &switches = "") {
   std::string entry = ReadWholeFile(sourceDir + "/doc/morvala.eng.in");
   size_t at = entry.find("@BINDIR@");
   if (at != std::string::npos) entry.replace(at, 8, bindir);
+  size_t end = entry.find('\n', entry.find('\n') + 1);  // the end of the command line
+  if (end != std::string::npos) entry.insert(end, switches);
   return entry;
+}
+
+// The style the installed engine of a plugin file starts in under xboard: the one the Style
+// feature marks, as the plugin's command line gives it.
+std::string PluginStyle(const std::string &pluginFile) {
+  std::vector<std::string> lines = SplitLines(ReadWholeFile(pluginFile));
+  if (lines.size() < 2) return "";
+  int status;
+  std::string out = RunCommand("printf 'xboard\\nprotover 2\\nquit\\n' | " + lines[1], &status);
+  if (Contains(out, "feature option=\"Style -combo *classic /// strong\"")) return "classic";
+  if (Contains(out, "feature option=\"Style -combo classic /// *strong\"")) return "strong";
+  return out;
 }
 
 }  // namespace
@@ -98,6 +115,10 @@ TEST(Install, MakeInstallPutsEveryFileBelowThePrefixAndTheEngineRuns) {
   EXPECT_EQ(ReadWholeFile(prefix + "/share/games/plugins/xboard/morvala.eng"),
             PluginEntry("/usr/local/games"));
   EXPECT_TRUE(Contains(PluginEntry("/usr/local/games"), "\n/usr/local/games/morvala\nchess\n"));
+  EXPECT_EQ(ReadWholeFile(prefix + "/share/games/plugins/xboard/morvala-strong.eng"),
+            PluginEntry("/usr/local/games", " --style strong"));
+  EXPECT_TRUE(Contains(PluginEntry("/usr/local/games", " --style strong"),
+                       "\n/usr/local/games/morvala --style strong\nchess\n"));
   EXPECT_EQ(ReadWholeFile(prefix + "/share/man/man6/morvala.6"),
             ReadWholeFile(sourceDir + "/doc/morvala.6"));
   // The installed engine and tools run.
@@ -131,6 +152,8 @@ TEST(Install, PrefixAndBindirMoveTheFilesAndThePluginCommand) {
   EXPECT_EQ(FilesBelow(dest), expected);
   EXPECT_EQ(ReadWholeFile(dest + "/opt/mv/share/games/plugins/xboard/morvala.eng"),
             PluginEntry("/opt/mv/bin"));
+  EXPECT_EQ(ReadWholeFile(dest + "/opt/mv/share/games/plugins/xboard/morvala-strong.eng"),
+            PluginEntry("/opt/mv/bin", " --style strong"));
   ASSERT_EQ(Make("uninstall", "DESTDIR='" + dest + "' PREFIX=/opt/mv BINDIR=/opt/mv/bin", log), 0)
       << log;
   EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{});
@@ -143,6 +166,11 @@ TEST(Install, CmakeInstallGivesTheSameFiles) {
   EXPECT_EQ(FilesBelow(prefix), InstalledFiles("games"));
   EXPECT_EQ(ReadWholeFile(prefix + "/share/games/plugins/xboard/morvala.eng"),
             PluginEntry(prefix + "/games"));
+  EXPECT_EQ(ReadWholeFile(prefix + "/share/games/plugins/xboard/morvala-strong.eng"),
+            PluginEntry(prefix + "/games", " --style strong"));
+  // Each plugin's command starts the installed engine in its own style.
+  EXPECT_EQ(PluginStyle(prefix + "/share/games/plugins/xboard/morvala.eng"), "classic");
+  EXPECT_EQ(PluginStyle(prefix + "/share/games/plugins/xboard/morvala-strong.eng"), "strong");
   std::string out = RunProgram(prefix + "/games/morvala", {"--version"});
   EXPECT_EQ(out.rfind("MorVala ", 0), 0u) << out;
 }
