@@ -4,7 +4,7 @@
 # for doc/strength.md.
 #
 #   tools/train_net.sh [-p POSITIONS] [-H HOURS] [-N NODES] [-D EVAL] [-e EPOCHS] [-l LAMBDA]
-#                      [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]
+#                      [-t THREADS] [-s SEED] [-d DATA] [-a MORE] [-g GAMES] [-j JOBS] [-o DIR]
 #
 #   -p POSITIONS  records the data file must hold before training (default 5000000); while it
 #                 holds fewer, morvala-datagen adds games for HOURS at a time
@@ -20,6 +20,8 @@
 #                 so that games added later differ from the ones before (default 1)
 #   -d DATA       the data file (default ~/.cache/morvala/gen1.mvd, outside the repository, reused
 #                 as long as it is there)
+#   -a MORE       another data file the training reads as well, as it is (an earlier
+#                 generation's games); may be given more than once
 #   -g GAMES      the most games of the SPRT (default 1000)
 #   -j JOBS       games of the SPRT side by side (default 4)
 #   -o DIR        where the network goes (default ~/.cache/morvala/nets)
@@ -27,7 +29,10 @@
 # morvala-datagen (of the build) plays the engine against itself and appends one 32-byte record
 # per position (tools/nnue_data.h): morvala-datagen --threads N --nodes N --hours H --seed S
 # --out FILE [--no-nnue | --eval-file NET]. The embedded network was made the
-# way `tools/train_net.sh -D hand -p 2600000` makes one (from games of the hand-written evaluation). The new network is named nn-<the first 12 hex digits of its SHA-256>.nnue; the
+# way `tools/train_net.sh -D hand -p 2600000` makes one (from games of the hand-written evaluation),
+# and a second generation from the games of that network together with the first one's data:
+# `tools/train_net.sh -d ~/.cache/morvala/gen2.mvd -a ~/.cache/morvala/gen1.mvd -p 4000000`.
+# The new network is named nn-<the first 12 hex digits of its SHA-256>.nnue; the
 # SPRT plays the engine with EvalFile set to it (UCI) against the same build with the network it
 # embeds (xboard, Style strong). To make the new network the default, put it in src/strong/nets/
 # in place of the old one and re-pin tools/signature.txt.
@@ -35,8 +40,8 @@ set -u -o pipefail
 source "$(dirname "$0")/common.sh"
 
 positions=5000000 hours=1 nodes=5000 dataEval=network epochs=20 lambda=1.0 threads=4 seed=1 games=1000 jobs=4
-data=$HOME/.cache/morvala/gen1.mvd out=$HOME/.cache/morvala/nets
-while getopts "p:H:N:D:e:l:t:s:d:g:j:o:" flag; do
+data=$HOME/.cache/morvala/gen1.mvd out=$HOME/.cache/morvala/nets more=()
+while getopts "p:H:N:D:e:l:t:s:d:a:g:j:o:" flag; do
   case $flag in
     p) positions=$OPTARG ;;
     H) hours=$OPTARG ;;
@@ -47,10 +52,11 @@ while getopts "p:H:N:D:e:l:t:s:d:g:j:o:" flag; do
     t) threads=$OPTARG ;;
     s) seed=$OPTARG ;;
     d) data=$OPTARG ;;
+    a) [ -f "$OPTARG" ] || die "-a: no data file $OPTARG"; more+=("$OPTARG") ;;
     g) games=$OPTARG ;;
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) die "usage: $0 [-p POSITIONS] [-H HOURS] [-N NODES] [-D EVAL] [-e EPOCHS] [-l LAMBDA] [-t THREADS] [-s SEED] [-d DATA] [-g GAMES] [-j JOBS] [-o DIR]" ;;
+    *) die "usage: $0 [-p POSITIONS] [-H HOURS] [-N NODES] [-D EVAL] [-e EPOCHS] [-l LAMBDA] [-t THREADS] [-s SEED] [-d DATA] [-a MORE] [-g GAMES] [-j JOBS] [-o DIR]" ;;
   esac
 done
 datagen=$MORVALA_BUILD_DIR/morvala-datagen
@@ -79,7 +85,7 @@ echo "data: $(records "$data") positions in $data"
 # Step 2. The training (each position also seen mirrored from the a-file to the h-file), then the
 # network named after its hash.
 log=$out/train-$(date +%Y%m%d-%H%M%S).log
-"$train" "$data" --mirror --epochs "$epochs" --lambda "$lambda" --threads "$threads" --seed "$seed" --out "$out/network.nnue" | tee "$log" ||
+"$train" "$data" "${more[@]}" --mirror --epochs "$epochs" --lambda "$lambda" --threads "$threads" --seed "$seed" --out "$out/network.nnue" | tee "$log" ||
   die "morvala-train failed"
 hash=$(sha256sum "$out/network.nnue" | cut -c1-12)
 net=$out/nn-$hash.nnue
@@ -97,6 +103,7 @@ echo
 echo "## Strong style: network nn-$hash.nnue"
 echo
 echo "$(date +%Y-%m-%d). Data: $(records "$data") positions of $data (games at $nodes nodes a move)."
+for file in "${more[@]}"; do echo "Also trained on: $(records "$file") positions of $file."; done
 echo "Training: $(head -n 1 "$log")"
 echo "Last epoch: $(grep '^epoch' "$log" | tail -n 1)"
 echo "SPRT at 10+0.1 against the embedded network, $jobs games at a time, load average $load at the start:"
