@@ -1,5 +1,8 @@
-// morvala-perft FEN DEPTH [--divide]: counts the leaf nodes of the legal move tree with the
-// engine's own generator and make/unmake; the last ply is counted from the move count.
+// morvala-perft FEN DEPTH [--divide] [--960]: counts the leaf nodes of the legal move tree with
+// the engine's own generator and make/unmake; the last ply is counted from the move count.
+// morvala-perft --960 --table FILE [--every K]: checks the counts of a table of DEPTH NODES FEN
+// lines (tests/data/chess960_perft.txt), all of them or those of depth 3 or less and every K-th
+// one of depth 4.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,23 +32,72 @@ static void CoordinateText(const Move &m, char *out) {
   }
 }
 
+static double Seconds();
+static int CheckTable(const char *path, int every);
+
 static double Seconds() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// The deepest counts of the table checked whatever K is, and the depth of those checked every K-th.
+constexpr int SAMPLE_ALL_DEPTH = 3;
+constexpr int SAMPLE_SOME_DEPTH = 4;
+
+// Checks the table's counts (a line per wrong one and a summary); 0 when all are right, 1 when
+// one is wrong or the file cannot be read.
+static int CheckTable(const char *path, int every) {
+  FILE *file = fopen(path, "r");
+  if (!file) {
+    printf("Error (cannot read the table): %s\n", path);
+    return 1;
+  }
+  char line[512];
+  int checked = 0, wrong = 0, deep = 0;
+  double start = Seconds();
+  while (fgets(line, sizeof line, file)) {
+    int depth, at = 0;
+    unsigned long long expected;
+    if (line[0] == '#' || sscanf(line, "%d %llu %n", &depth, &expected, &at) != 2 || !at) continue;
+    line[strcspn(line, "\r\n")] = 0;
+    if (depth > SAMPLE_ALL_DEPTH && every > 1 && (depth > SAMPLE_SOME_DEPTH || deep++ % every != 0)) continue;
+    const char *fen = line + at;
+    uint64_t nodes = 0;
+    if (const char *refusal = nullptr; !SetupFen(fen, &refusal)) {
+      printf("refused (%s): %s\n", refusal, fen);
+    } else {
+      nodes = Perft(depth);
+    }
+    checked++;
+    if (nodes != expected) {
+      wrong++;
+      printf("wrong: depth %d %llu, not %llu: %s\n", depth, (unsigned long long)nodes, expected, fen);
+    }
+  }
+  fclose(file);
+  printf("table %s: %d counts checked, %d wrong, %.1f s\n", path, checked, wrong, Seconds() - start);
+  return wrong || !checked ? 1 : 0;
+}
+
 int main(int argc, char **argv) {
   bool divide = false;
-  const char *fen = nullptr;
-  int depth = -1;
+  const char *fen = nullptr, *table = nullptr;
+  int depth = -1, every = 1;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--divide")) divide = true;
+    else if (!strcmp(argv[i], "--960")) chess960 = true;
+    else if (!strcmp(argv[i], "--table") && i + 1 < argc) table = argv[++i];
+    else if (!strcmp(argv[i], "--every") && i + 1 < argc) every = atoi(argv[++i]);
     else if (!fen) fen = argv[i];
     else depth = atoi(argv[i]);
   }
+  if (table) {
+    StartEngineQuietly();
+    return CheckTable(table, every);
+  }
   if (!fen || depth < 0) {
-    fprintf(stderr, "usage: morvala-perft FEN DEPTH [--divide]\n");
+    fprintf(stderr, "usage: morvala-perft FEN DEPTH [--divide] [--960] | --960 --table FILE [--every K]\n");
     return 2;
   }
   StartEngineQuietly();

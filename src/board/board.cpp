@@ -28,6 +28,8 @@ thread_local constinit HashKey hashKeyHistory[MAX_GAME_PLY];
 thread_local constinit int16_t lastIrreversiblePly[MAX_GAME_PLY];
 thread_local constinit Move movesPlayed[MAX_GAME_PLY];
 thread_local constinit char moveTexts[MAX_GAME_PLY][8];
+thread_local constinit CastlingGeometry castlingPlan;
+bool chess960;
 
 thread_local constinit int16_t pinDirection[SQUARE_TABLE];
 thread_local constinit Checker checkers[2];
@@ -51,6 +53,33 @@ uint8_t flagsToKind[64];
 const uint8_t kindToFlags[8] = {0, 1, 2, 4, 24, 16, 32, 48};
 
 static bool IsBoardSquare(int s) { return s >= 0 && s < BOARD_CELLS && board[s] != OFF_BOARD; }
+static uint64_t RankSpan(Square a, Square b);
+
+// The squares of one rank from a to b, both included, as a square set (a1 bit 0, h8 bit 63;
+// worked out here, as the reset may come before the square sets' tables are built).
+static uint64_t RankSpan(Square a, Square b) {
+  uint64_t span = 0;
+  for (Square s = a < b ? a : b; s <= (a < b ? b : a); s++) span |= 1ull << ((RankOf(s) - 1) * 8 + FileOf(s) - 1);
+  return span;
+}
+
+// Makes the rook on `rook` the one of castling `index` (0..3, as the rights) for the king on
+// `king`, on their back rank: its destinations, the squares to be empty and crossed, and the
+// square whose leaving or entering gives the right up.
+void SetCastlingRook(int index, Square king, Square rook) {
+  bool isShort = (index & 1) == 0;
+  int rank = RankOf(king);
+  Square kingTo = MakeSquare(isShort ? 7 : 3, rank), rookTo = MakeSquare(isShort ? 6 : 4, rank);
+  uint8_t right = (uint8_t)(1u << index);
+  for (int s = 0; s < SQUARE_TABLE; s++) castlingPlan.lossBySquare[s] &= (uint8_t)~right;
+  castlingPlan.lossBySquare[rook] |= right;
+  castlingPlan.rookFrom[index] = rook;
+  castlingPlan.kingTo[index] = kingTo;
+  castlingPlan.rookTo[index] = rookTo;
+  uint64_t kingBit = RankSpan(king, king), rookBit = RankSpan(rook, rook);
+  castlingPlan.mustBeEmpty[index] = (RankSpan(king, kingTo) | RankSpan(rook, rookTo)) & ~kingBit & ~rookBit;
+  castlingPlan.kingPath[index] = (RankSpan(king, kingTo) & ~kingBit) | RankSpan(kingTo, kingTo);
+}
 
 // Empties the position: every cell off the board, the 64 squares empty, White to move, no
 // pieces, no castling rights, no en-passant square, ply 0 (move 1) with a zero key.
@@ -74,6 +103,43 @@ void ResetBoard() {
   pieceSquareSum[0] = pieceSquareSum[1] = 0;  // the sum over two empty lists
   lastMoveTo = 0;
   firstMoveNumber = 1;
+  SetCastlingRook(0, E1, H1);
+  SetCastlingRook(1, E1, A1);
+  SetCastlingRook(2, E8, H8);
+  SetCastlingRook(3, E8, A8);
+}
+
+// True when every castling right held has the normal array's king and rook squares (king on
+// the e-file, rooks in the corners), so that castling means what it means in normal chess.
+bool CastlingIsNormal() {
+  static const Square corners[NR_CASTLINGS] = {H1, A1, H8, A8}, kings[NR_CASTLINGS] = {E1, E1, E8, E8};
+  for (int i = 0; i < NR_CASTLINGS; i++)
+    if ((castlingRights[gamePly] & (1u << i)) && (castlingPlan.rookFrom[i] != corners[i] || kingSquare[i < 2 ? WHITE : BLACK] != kings[i]))
+      return false;
+  return true;
+}
+
+// Gives the king of `colour` on its back rank the Chess960 rights towards the outermost own rook
+// of that rank on each side of it, with their keys (the rights held already stay). False when
+// the king is not on its back rank.
+bool GrantOuterCastlingRights(int colour) {
+  int rank = colour == WHITE ? 1 : 8;
+  Square king = kingSquare[colour];
+  if (!king || RankOf(king) != rank) return false;
+  for (int wing = 0; wing < 2; wing++) {  // 0 towards the h-file, 1 towards the a-file
+    int index = (colour == WHITE ? 0 : 2) + wing, step = wing == 0 ? -1 : 1;
+    for (int file = wing == 0 ? 8 : 1; file != FileOf(king); file += step) {
+      Square s = MakeSquare(file, rank);
+      if (board[s] != (ROOK | colour)) continue;
+      if (!(castlingRights[gamePly] & (1u << index))) {
+        SetCastlingRook(index, king, s);
+        castlingRights[gamePly] |= (uint8_t)(1u << index);
+        XorKey(hashKeyHistory[gamePly], castlingHashTable[colour][wing]);
+      }
+      break;
+    }
+  }
+  return true;
 }
 
 // Builds the square sets' tables, then knight targets and pawn tables from the OFF_BOARD cells of
@@ -240,6 +306,7 @@ void SavePosition(PositionRecord &r) {
   memcpy(r.hashKeyHistory, hashKeyHistory, sizeof hashKeyHistory);
   memcpy(r.lastIrreversiblePly, lastIrreversiblePly, sizeof lastIrreversiblePly);
   memcpy(r.movesPlayed, movesPlayed, sizeof movesPlayed);
+  r.castling = castlingPlan;
 }
 
 // Makes a saved position the calling thread's own, with the pins and checks of its side to move.
@@ -263,5 +330,6 @@ void LoadPosition(const PositionRecord &r) {
   memcpy(hashKeyHistory, r.hashKeyHistory, sizeof hashKeyHistory);
   memcpy(lastIrreversiblePly, r.lastIrreversiblePly, sizeof lastIrreversiblePly);
   memcpy(movesPlayed, r.movesPlayed, sizeof movesPlayed);
+  castlingPlan = r.castling;
   ComputePinsAndChecks();
 }

@@ -65,6 +65,8 @@ constexpr uint8_t CASTLE_WHITE_SHORT = 1;
 constexpr uint8_t CASTLE_WHITE_LONG = 2;
 constexpr uint8_t CASTLE_BLACK_SHORT = 4;
 constexpr uint8_t CASTLE_BLACK_LONG = 8;
+constexpr uint8_t CASTLING_FLAGS = FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING;
+constexpr int NR_CASTLINGS = 4;  // one per right, numbered as the bits above (White short 0 .. Black long 3)
 
 constexpr uint16_t NO_EN_PASSANT = 1;  // 0 already means "no target" in the pawn tables
 
@@ -106,6 +108,23 @@ struct Checker {
   int16_t step;  // from the king towards a checking slider; 0 for a knight or pawn
 };
 
+// Where each castling of a position takes king and rook, numbered as the rights (White short
+// 0, White long 1, Black short 2, Black long 3): the rook's start square, the destinations (the
+// g or c file for the king, f or d for the rook), the squares that must be empty (all between
+// king and destination and between rook and destination, those two pieces left out), the
+// squares the king crosses (its destination included, its start left out unless it is the
+// destination), and for every
+// square the rights a move that leaves or enters it gives up. Fixed for a game once set up;
+// the normal array has its rooks in the corners.
+struct CastlingGeometry {
+  Square rookFrom[NR_CASTLINGS];
+  Square kingTo[NR_CASTLINGS];
+  Square rookTo[NR_CASTLINGS];
+  uint64_t mustBeEmpty[NR_CASTLINGS];
+  uint64_t kingPath[NR_CASTLINGS];
+  uint8_t lossBySquare[SQUARE_TABLE];
+};
+
 // The whole position of a thread with its game history (moves, keys, rights and the fifty-move
 // count of every ply so far, for the repetition test), as one thread saves it and another loads
 // it. The move texts stay behind: only the thread that plays the game reads them.
@@ -129,6 +148,7 @@ struct PositionRecord {
   HashKey hashKeyHistory[MAX_GAME_PLY];
   int16_t lastIrreversiblePly[MAX_GAME_PLY];
   Move movesPlayed[MAX_GAME_PLY];
+  CastlingGeometry castling;
 };
 
 // global state
@@ -153,6 +173,10 @@ extern thread_local constinit HashKey hashKeyHistory[MAX_GAME_PLY];
 extern thread_local constinit int16_t lastIrreversiblePly[MAX_GAME_PLY];   // below 0: the FEN's clock
 extern thread_local constinit Move movesPlayed[MAX_GAME_PLY];
 extern thread_local constinit char moveTexts[MAX_GAME_PLY][8];
+extern thread_local constinit CastlingGeometry castlingPlan;
+// True while the game is Chess960: positions are read with the castling fields of that game
+// (rook files, KQkq as the outermost rooks) and the front ends write castling in its form.
+extern bool chess960;
 
 extern thread_local constinit int16_t pinDirection[SQUARE_TABLE];    // step from the own king to a pinned piece
 extern thread_local constinit Checker checkers[2];
@@ -188,7 +212,20 @@ inline void XorCastlingKeys(HashKey &key, uint8_t rights) {
   if (rights & CASTLE_BLACK_LONG) XorKey(key, castlingHashTable[BLACK][1]);
 }
 
+// The castling number (0..3) of a castling move of colour s.
+inline int CastlingIndex(const Move &m, int s) { return (s ? 0 : 2) + ((m.flags & FLAG_LONG_CASTLING) ? 1 : 0); }
+
+// The square that a move's coordinates name as its destination: in Chess960 a castling king
+// takes its own rook (e1h1), elsewhere the move's own destination (e1g1).
+inline Square CoordinateTarget(const Move &m) {
+  if (!chess960 || !(m.flags & CASTLING_FLAGS)) return m.to;
+  return castlingPlan.rookFrom[CastlingIndex(m, RankOf(m.from) == 1 ? WHITE : BLACK)];
+}
+
 void ResetBoard();
+void SetCastlingRook(int index, Square king, Square rook);
+bool CastlingIsNormal();
+bool GrantOuterCastlingRights(int colour);
 void BuildMoveTables();
 void BuildPieceLetters();
 void BuildPackingTables();

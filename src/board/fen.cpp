@@ -75,21 +75,67 @@ static bool ReadPlacement(const char *&p, int cells[9][9], const char *fen) {
   return true;
 }
 
-// Reads the castling rights at p and leaves p after them. False, with the message, for an
-// unknown letter or a right whose king or rook is not on its square.
-static bool ReadCastlingRights(const char *&p, const int cells[9][9], uint8_t *rights, const char *fen) {
+// The Chess960 right that castling letter c names for the king of `colour` on its back rank:
+// K or k the outermost rook towards the h-file, Q or q towards the a-file, a file letter (upper
+// case for White) the rook on that file. Gives the right's number (0..3) and the rook's file, or
+// -1 when the letter names no rook of that colour beside its king.
+static int ChessRandomRight(char c, const int cells[9][9], int colour, int *rookFile) {
+  int rank = colour == WHITE ? 1 : 8, kingFile = 0;
+  for (int file = 1; file <= 8; file++)
+    if (cells[file][rank] == (KING | colour)) kingFile = file;
+  if (!kingFile) return -1;
+  int rook = ROOK | colour, lower = c | 0x20;
+  *rookFile = 0;
+  if (lower == 'k') {
+    for (int file = 8; file > kingFile && !*rookFile; file--)
+      if (cells[file][rank] == rook) *rookFile = file;
+  } else if (lower == 'q') {
+    for (int file = 1; file < kingFile && !*rookFile; file++)
+      if (cells[file][rank] == rook) *rookFile = file;
+  } else if (lower >= 'a' && lower <= 'h' && cells[lower - 'a' + 1][rank] == rook) {
+    *rookFile = lower - 'a' + 1;
+  }
+  if (!*rookFile) return -1;
+  return (colour == WHITE ? 0 : 2) + (*rookFile < kingFile ? 1 : 0);
+}
+
+// Reads Chess960 castling rights at p (KQkq, rook files as in HAha, or a mixture) into rights
+// and the rook squares, and leaves p after them. False for a letter that names no rook beside
+// its king on the back rank, or two rooks for one right.
+static bool ReadChessRandomRights(const char *&p, const int cells[9][9], uint8_t *rights, Square rooks[4],
+                                  const char *fen) {
+  for (; *p && *p != ' '; p++) {
+    char c = *p;
+    bool known = strchr("KQkq", c) || (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
+    int colour = (c >= 'A' && c <= 'Z') ? WHITE : BLACK, rookFile;
+    int index = known ? ChessRandomRight(c, cells, colour, &rookFile) : -1;
+    if (index < 0 || (*rights & (1u << index))) return Refuse("castling rights", fen);
+    *rights |= (uint8_t)(1u << index);
+    rooks[index] = MakeSquare(rookFile, colour == WHITE ? 1 : 8);
+  }
+  return true;
+}
+
+// Reads the castling rights at p and leaves p after them, with the rook of each right (the
+// corner rooks in normal chess). False, with the message, for an unknown letter or a right
+// whose king or rook is not on its square.
+static bool ReadCastlingRights(const char *&p, const int cells[9][9], uint8_t *rights, Square rooks[4],
+                               const char *fen) {
   *rights = 0;
+  static const Square corners[4] = {H1, A1, H8, A8};
+  for (int i = 0; i < 4; i++) rooks[i] = corners[i];
   if (*p == '-') {
     p++;
-  } else {
-    while (*p && *p != ' ') {
-      if (*p == 'K') *rights |= CASTLE_WHITE_SHORT;
-      else if (*p == 'Q') *rights |= CASTLE_WHITE_LONG;
-      else if (*p == 'k') *rights |= CASTLE_BLACK_SHORT;
-      else if (*p == 'q') *rights |= CASTLE_BLACK_LONG;
-      else return Refuse("castling rights", fen);
-      p++;
-    }
+    return true;
+  }
+  if (chess960) return ReadChessRandomRights(p, cells, rights, rooks, fen);
+  while (*p && *p != ' ') {
+    if (*p == 'K') *rights |= CASTLE_WHITE_SHORT;
+    else if (*p == 'Q') *rights |= CASTLE_WHITE_LONG;
+    else if (*p == 'k') *rights |= CASTLE_BLACK_SHORT;
+    else if (*p == 'q') *rights |= CASTLE_BLACK_LONG;
+    else return Refuse("castling rights", fen);
+    p++;
   }
   // A right needs its king and rook on their squares.
   uint8_t r = *rights;
@@ -182,9 +228,10 @@ static bool IsCounter(const char *fen, int start, int end) {
 
 // Replaces the position with the one read: reset, pieces into the lists in the order the start
 // position uses (pieces, then pawns), rights, en-passant square and side to move with their keys,
-// the last irreversible move `clock` plies before the first (a clock beyond the fifty-move limit
-// counts as the limit), and the move number of the first ply.
-static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Square ep, int clock, int moveNumber) {
+// the rook of each right, the last irreversible move `clock` plies before the first (a clock
+// beyond the fifty-move limit counts as the limit), and the move number of the first ply.
+static void InstallPosition(const int cells[9][9], int side, uint8_t rights, const Square rooks[4], Square ep,
+                            int clock, int moveNumber) {
   ResetBoard();
   static const int typeOrder[6] = {KNIGHT, BISHOP, ROOK, QUEEN, KING, PAWN};
   for (int colour = WHITE; colour >= BLACK; colour--)
@@ -192,6 +239,8 @@ static void InstallPosition(const int cells[9][9], int side, uint8_t rights, Squ
       for (int file = 1; file <= 8; file++)
         for (int rank = 1; rank <= 8; rank++)
           if (cells[file][rank] == (typeOrder[t] | colour)) PlacePiece((Piece)cells[file][rank], MakeSquare(file, rank));
+  for (int i = 0; i < 4; i++)
+    if (rights & (1u << i)) SetCastlingRook(i, kingSquare[i < 2 ? WHITE : BLACK], rooks[i]);
   castlingRights[0] = rights;
   XorCastlingKeys(hashKeyHistory[0], rights);
   enPassantSquare[0] = ep;
@@ -232,8 +281,9 @@ static bool ReadFen(const char *fen) {
   else return Refuse("side to move", fen);
   if (IsKingAttacked(cells, side)) return Refuse("the side not to move is in check", fen);
   uint8_t rights;
+  Square rooks[4];
   p = fen + start[2];
-  if (!ReadCastlingRights(p, cells, &rights, fen)) return false;
+  if (!ReadCastlingRights(p, cells, &rights, rooks, fen)) return false;
   if (p != fen + end[2]) return Refuse("castling rights", fen);
   Square ep;
   p = fen + start[3];
@@ -241,7 +291,7 @@ static bool ReadFen(const char *fen) {
   if (p != fen + end[3]) return Refuse("en-passant square", fen);
   int clock = nrFields > 4 ? atoi(fen + start[4]) : 0;  // six digits at most, checked above
   int moveNumber = nrFields > 5 ? atoi(fen + start[5]) : 1;
-  InstallPosition(cells, side, rights, ep, clock, moveNumber);
+  InstallPosition(cells, side, rights, rooks, ep, clock, moveNumber);
   return true;
 }
 
@@ -280,11 +330,13 @@ void WriteFen(char fen[FEN_SIZE]) {
   fen[n++] = ' ';
   fen[n++] = sideToMove == WHITE ? 'w' : 'b';
   fen[n++] = ' ';
+  // Rights with rooks off the corners (Chess960) are written as the rooks' files ("HAha").
   uint8_t rights = castlingRights[gamePly];
-  if (rights & CASTLE_WHITE_SHORT) fen[n++] = 'K';
-  if (rights & CASTLE_WHITE_LONG) fen[n++] = 'Q';
-  if (rights & CASTLE_BLACK_SHORT) fen[n++] = 'k';
-  if (rights & CASTLE_BLACK_LONG) fen[n++] = 'q';
+  bool normal = CastlingIsNormal();
+  static const char letters[NR_CASTLINGS] = {'K', 'Q', 'k', 'q'};
+  for (int i = 0; i < NR_CASTLINGS; i++)
+    if (rights & (1u << i))
+      fen[n++] = normal ? letters[i] : (char)((i < 2 ? 'A' : 'a') + FileOf(castlingPlan.rookFrom[i]) - 1);
   if (!rights) fen[n++] = '-';
   fen[n++] = ' ';
   Square ep = enPassantSquare[gamePly];

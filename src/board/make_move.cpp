@@ -32,43 +32,28 @@ static inline void AppendToList(int o, Square v, Piece piece) {
   pieceListIndex[v] = (uint8_t)n;
 }
 
-static inline void MoveRook(int s, Square from, Square to) {
-  TogglePieceBits(board[from], squareBit[from] | squareBit[to]);
-  board[to] = board[from];
-  board[from] = 0;
-  int i = pieceListIndex[from];
-  pieceList[s][i].square = to;
-  pieceListIndex[to] = (uint8_t)i;
-  pieceListIndex[from] = 0;
-}
-
-// The rights a move gives up: those of a corner square it leaves or enters, by square, and
-// both of its colour's rights when a king moves, by piece code.
-struct CastlingLosses {
-  uint8_t bySquare[SQUARE_TABLE];
+// Both rights of a colour, given up when its king moves, by piece code; the rights a square
+// gives up when a move leaves or enters it are the castling geometry's.
+struct KingRightLosses {
   uint8_t byPiece[128];
 };
 
 // Fills the loss table at compile time.
-static constexpr CastlingLosses BuildCastlingLosses() {
-  CastlingLosses t{};
-  t.bySquare[H1] = CASTLE_WHITE_SHORT;
-  t.bySquare[A1] = CASTLE_WHITE_LONG;
-  t.bySquare[H8] = CASTLE_BLACK_SHORT;
-  t.bySquare[A8] = CASTLE_BLACK_LONG;
+static constexpr KingRightLosses BuildKingRightLosses() {
+  KingRightLosses t{};
   t.byPiece[KING | WHITE] = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG;
   t.byPiece[KING | BLACK] = CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
   return t;
 }
 
-static constexpr CastlingLosses castlingLosses = BuildCastlingLosses();
+static constexpr KingRightLosses kingRightLosses = BuildKingRightLosses();
 
-// The castling rights after move m of piece x: a right goes when its corner square is left or
+// The castling rights after move m of piece x: a right goes when its rook's square is left or
 // entered, or when its king moves. Each lost right takes its key out of k.
 static inline uint8_t RightsAfterMove(uint8_t rights, const Move &m, uint8_t x, HashKey &k) {
   if (!rights) return rights;
-  uint8_t lost = (uint8_t)((castlingLosses.bySquare[m.from] | castlingLosses.bySquare[m.to] |
-                            castlingLosses.byPiece[x]) & rights);
+  uint8_t lost = (uint8_t)((castlingPlan.lossBySquare[m.from] | castlingPlan.lossBySquare[m.to] |
+                            kingRightLosses.byPiece[x]) & rights);
   if (lost) {
     XorCastlingKeys(k, lost);
     rights = (uint8_t)(rights & ~lost);
@@ -98,23 +83,49 @@ static inline void TakeVictim(const Move &m, int o, HashKey &k) {
   }
 }
 
-// Moves the rook of a castling move of colour s, with the castling term of the piece-square sum.
-static inline void MoveCastlingRook(const Move &m, int s, HashKey &k) {
-  if (m.flags & FLAG_SHORT_CASTLING) {
-    Square h = s ? H1 : H8, f = s ? F1 : F8;
-    uint8_t rook = (uint8_t)(s | ROOK);
-    MoveRook(s, h, f);
-    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive + T(rook, f) - T(rook, h));
-    XorPieceKey(k, rook, f);
-    XorPieceKey(k, rook, h);
-  } else if (m.flags & FLAG_LONG_CASTLING) {
-    Square a = s ? A1 : A8, d = s ? D1 : D8;
-    uint8_t rook = (uint8_t)(s | ROOK);
-    MoveRook(s, a, d);
-    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + castlingIncentive / 2 + T(rook, d) - T(rook, a));
-    XorPieceKey(k, rook, d);
-    XorPieceKey(k, rook, a);
-  }
+// Lifts the king and rook of castling `index` of colour s off from their squares `kingFrom`
+// and `rookFrom` and puts them on `kingTo` and `rookTo` (either may be where it was, or where the
+// other was): cells, square sets, list entries and king square. The keys and sums are the
+// callers'.
+static inline void ShiftKingAndRook(int s, Square kingFrom, Square rookFrom, Square kingTo, Square rookTo) {
+  uint8_t king = (uint8_t)(s | KING), rook = (uint8_t)(s | ROOK);
+  int ki = pieceListIndex[kingFrom], ri = pieceListIndex[rookFrom];
+  TogglePieceBits(king, squareBit[kingFrom] ^ squareBit[kingTo]);
+  TogglePieceBits(rook, squareBit[rookFrom] ^ squareBit[rookTo]);
+  board[kingFrom] = 0;
+  board[rookFrom] = 0;
+  pieceListIndex[kingFrom] = 0;
+  pieceListIndex[rookFrom] = 0;
+  board[kingTo] = king;
+  board[rookTo] = rook;
+  pieceList[s][ki].square = kingTo;
+  pieceList[s][ri].square = rookTo;
+  pieceListIndex[kingTo] = (uint8_t)ki;
+  pieceListIndex[rookTo] = (uint8_t)ri;
+  kingSquare[s] = kingTo;
+}
+
+// The castling term and the rook's and king's piece-square change of castling `index` of colour
+// s from king square `kingFrom`, as one wrapping sum.
+static inline uint16_t CastlingSumChange(int s, int index, Square kingFrom) {
+  uint8_t king = (uint8_t)(s | KING), rook = (uint8_t)(s | ROOK);
+  Square kingTo = castlingPlan.kingTo[index], rookFrom = castlingPlan.rookFrom[index], rookTo = castlingPlan.rookTo[index];
+  int incentive = (index & 1) ? castlingIncentive / 2 : castlingIncentive;
+  return (uint16_t)(incentive + T(rook, rookTo) - T(rook, rookFrom) + T(king, kingTo) - T(king, kingFrom));
+}
+
+// Plays the castling move m of colour s: king and rook to their destinations with their keys
+// and the castling term of the piece-square sum.
+static inline void Castle(const Move &m, int s, HashKey &k) {
+  int index = CastlingIndex(m, s);
+  Square rookFrom = castlingPlan.rookFrom[index], rookTo = castlingPlan.rookTo[index];
+  uint8_t king = (uint8_t)(s | KING), rook = (uint8_t)(s | ROOK);
+  pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + CastlingSumChange(s, index, m.from));
+  XorPieceKey(k, king, m.from);
+  XorPieceKey(k, king, m.to);
+  XorPieceKey(k, rook, rookFrom);
+  XorPieceKey(k, rook, rookTo);
+  ShiftKingAndRook(s, m.from, rookFrom, m.to, rookTo);
 }
 
 // Turns the pawn x of colour s on m.from into the promotion piece before it moves.
@@ -152,34 +163,37 @@ void MakeMove(const Move &m) {
   HashKey k = hashKeyHistory[p];
   lastIrreversiblePly[n] = ((x & PAWN) || m.captured) ? (int16_t)n : lastIrreversiblePly[p];
 
-  // Step 3. The mover leaves its square.
-  pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.to) - T(x, m.from));
-  XorPieceKey(k, x, m.from);
-  XorPieceKey(k, x, m.to);
+  // Steps 3 to 8 for castling: king and rook move together, then the rights go.
+  if (m.flags & CASTLING_FLAGS) {
+    Castle(m, s, k);
+    castlingRights[n] = RightsAfterMove(castlingRights[p], m, x, k);
+  } else {
+    // Step 3. The mover leaves its square.
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(x, m.to) - T(x, m.from));
+    XorPieceKey(k, x, m.from);
+    XorPieceKey(k, x, m.to);
 
-  // Step 4. The king square, then the rights lost through the corner squares or a king move.
-  if (x & KING) kingSquare[s] = m.to;
-  castlingRights[n] = RightsAfterMove(castlingRights[p], m, x, k);
+    // Step 4. The king square, then the rights lost through the rooks' squares or a king move.
+    if (x & KING) kingSquare[s] = m.to;
+    castlingRights[n] = RightsAfterMove(castlingRights[p], m, x, k);
 
-  // Step 5. Captures.
-  TakeVictim(m, o, k);
+    // Step 5. Captures.
+    TakeVictim(m, o, k);
 
-  // Step 6. The rook of a castling move.
-  MoveCastlingRook(m, s, k);
+    // Step 6. Promotion: the pawn becomes the new piece before it moves.
+    if (m.flags & FLAG_PROMOTION) PromotePawn(m, s, x, k);
 
-  // Step 7. Promotion: the pawn becomes the new piece before it moves.
-  if (m.flags & FLAG_PROMOTION) PromotePawn(m, s, x, k);
+    // Step 7. Move the piece.
+    int i = pieceListIndex[m.from];
+    pieceList[s][i].square = m.to;
+    TogglePieceBits(board[m.from], squareBit[m.from] | squareBit[m.to]);
+    board[m.to] = board[m.from];
+    board[m.from] = 0;
+    pieceListIndex[m.to] = (uint8_t)i;
+    pieceListIndex[m.from] = 0;
+  }
 
-  // Step 8. Move the piece.
-  int i = pieceListIndex[m.from];
-  pieceList[s][i].square = m.to;
-  TogglePieceBits(board[m.from], squareBit[m.from] | squareBit[m.to]);
-  board[m.to] = board[m.from];
-  board[m.from] = 0;
-  pieceListIndex[m.to] = (uint8_t)i;
-  pieceListIndex[m.from] = 0;
-
-  // Step 9. En-passant square of the new ply, and the old one's key removed.
+  // Step 8. En-passant square of the new ply, and the old one's key removed.
   if (m.flags & FLAG_DOUBLE_STEP) {
     enPassantSquare[n] = pawnPushes[s][m.from][0];
     XorKey(k, enPassantHashTable[m.from & 15]);
@@ -188,7 +202,7 @@ void MakeMove(const Move &m) {
   }
   if (enPassantSquare[p] != NO_EN_PASSANT) XorKey(k, enPassantHashTable[enPassantSquare[p] & 15]);
 
-  // Step 10. Side to move and key.
+  // Step 9. Side to move and key.
   XorKey(k, movedHash);
   sideToMove = (uint8_t)o;
   hashKeyHistory[n] = k;
@@ -205,6 +219,14 @@ void UnmakeMove() {
   int s = sideToMove ^ 1;
   int o = s ^ 1;
   sideToMove = (uint8_t)s;
+
+  if (m.flags & CASTLING_FLAGS) {
+    int index = CastlingIndex(m, s);
+    ShiftKingAndRook(s, m.to, castlingPlan.rookTo[index], m.from, castlingPlan.rookFrom[index]);
+    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] - CastlingSumChange(s, index, m.from));
+    assert(BoardStructureIsConsistent());
+    return;
+  }
 
   int i = pieceListIndex[m.to];
   pieceListIndex[m.from] = (uint8_t)i;
@@ -225,18 +247,6 @@ void UnmakeMove() {
     pieceList[s][i].piece = pawn;
     pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(pawn, m.to) - T(x, m.to));
     x = pawn;
-  }
-
-  if (m.flags & FLAG_SHORT_CASTLING) {
-    Square h = s ? H1 : H8, f = s ? F1 : F8;
-    uint8_t rook = (uint8_t)(s | ROOK);
-    MoveRook(s, f, h);
-    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(rook, h) - castlingIncentive - T(rook, f));
-  } else if (m.flags & FLAG_LONG_CASTLING) {
-    Square a = s ? A1 : A8, d = s ? D1 : D8;
-    uint8_t rook = (uint8_t)(s | ROOK);
-    MoveRook(s, d, a);
-    pieceSquareSum[s] = (uint16_t)(pieceSquareSum[s] + T(rook, a) - T(rook, d) - castlingIncentive / 2);
   }
 
   if (m.flags & FLAG_EN_PASSANT) {

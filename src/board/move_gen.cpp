@@ -165,8 +165,8 @@ static inline void KingMoves(Move *&m, int s) {
     }
   }
   if ((KINDS & GEN_QUIETS) && nrCheckers == 0) {
-    if (CanCastleShort(s)) Add(m, k, s ? G1 : G8, 0, 0, FLAG_SHORT_CASTLING);
-    if (CanCastleLong(s)) Add(m, k, s ? C1 : C8, 0, 0, FLAG_LONG_CASTLING);
+    if (CanCastleShort(s)) Add(m, k, castlingPlan.kingTo[s ? 0 : 2], 0, 0, FLAG_SHORT_CASTLING);
+    if (CanCastleLong(s)) Add(m, k, castlingPlan.kingTo[s ? 1 : 3], 0, 0, FLAG_LONG_CASTLING);
   }
 }
 

@@ -176,10 +176,10 @@ static int SlideDirection(Square a, Square b, const int16_t *steps) {
 static bool KingMoveIsLegal(const Move &mv, uint8_t target, int s) {
   if (mv.promotion) return false;
   if (mv.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
-    if (nrCheckers || mv.captured || mv.from != (s ? E1 : E8)) return false;
-    if (mv.flags == FLAG_SHORT_CASTLING) return mv.to == (s ? G1 : G8) && CanCastleShort(s);
-    if (mv.flags == FLAG_LONG_CASTLING) return mv.to == (s ? C1 : C8) && CanCastleLong(s);
-    return false;
+    if (nrCheckers || mv.captured || mv.from != kingSquare[s]) return false;
+    if (mv.flags != FLAG_SHORT_CASTLING && mv.flags != FLAG_LONG_CASTLING) return false;
+    int index = CastlingIndex(mv, s);
+    return mv.to == castlingPlan.kingTo[index] && CanCastle(s, index);
   }
   int d = mv.to - mv.from;
   bool step = false;
@@ -244,7 +244,9 @@ bool IsLegalMove(const Move &mv) {
   uint8_t piece = board[mv.from];
   if (piece == 0 || piece == OFF_BOARD || (piece & 1) != s) return false;
   uint8_t target = board[mv.to];
-  if (target == OFF_BOARD || (target != 0 && (target & 1) == s)) return false;
+  if (target == OFF_BOARD) return false;
+  // A castling king may land on its own rook's square or stay where it is.
+  if (target != 0 && (target & 1) == s && !((piece & KING) && (mv.flags & CASTLING_FLAGS))) return false;
   ComputePinsAndChecks();
   if (nrCheckers > 2) return false;
   if (piece & KING) return KingMoveIsLegal(mv, target, s);

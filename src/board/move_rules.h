@@ -112,23 +112,22 @@ static inline bool EnPassantKeepsKingCovered(Square from, Square to, int s) {
            EnPassantExposesKing(from, pawnPushes[s ^ 1][to][0]));
 }
 
-// True when colour s may castle short (long): the right is held, the squares between king and
-// rook are empty and the squares the king crosses are not attacked. The caller tests for check.
-static inline bool CanCastleShort(int s) {
-  if (!(castlingRights[gamePly] & (s ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT))) return false;
-  Square f = s ? F1 : F8, g = s ? G1 : G8;
-  if (board[f] != 0 || board[g] != 0) return false;
+// True when colour s may castle with castling `index` (0..3, as the rights): the right is held,
+// every square between king, rook and their destinations is empty but for those two, and no
+// square the king crosses or lands on is attacked with the rook off the board (a rook beside
+// the king may hide a line onto the king's destination). The caller tests for check.
+static inline bool CanCastle(int s, int index) {
+  if (!(castlingRights[gamePly] & (1u << index))) return false;
   uint64_t occupied = Occupied();
-  return !IsAttackedThrough(f, s ^ 1, occupied) && !IsAttackedThrough(g, s ^ 1, occupied);
+  if (occupied & castlingPlan.mustBeEmpty[index]) return false;
+  occupied ^= squareBit[castlingPlan.rookFrom[index]];
+  for (uint64_t path = castlingPlan.kingPath[index]; path; path &= path - 1)
+    if (IsAttackedThrough(bitSquare[__builtin_ctzll(path)], s ^ 1, occupied)) return false;
+  return true;
 }
 
-static inline bool CanCastleLong(int s) {
-  if (!(castlingRights[gamePly] & (s ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG))) return false;
-  Square d = s ? D1 : D8, c = s ? C1 : C8, b = s ? B1 : B8;
-  if (board[d] != 0 || board[c] != 0 || board[b] != 0) return false;
-  uint64_t occupied = Occupied();
-  return !IsAttackedThrough(d, s ^ 1, occupied) && !IsAttackedThrough(c, s ^ 1, occupied);
-}
+static inline bool CanCastleShort(int s) { return CanCastle(s, s ? 0 : 2); }
+static inline bool CanCastleLong(int s) { return CanCastle(s, s ? 1 : 3); }
 
 // The squares a pinned piece on a may move to: the line from its king k through a, to the edge.
 static inline uint64_t PinLine(Square k, Square a) { return lineBits[k][stepSlots.slot[pinDirection[a] + 17]]; }

@@ -1,6 +1,7 @@
 // Move texts: " e2-e4 " for an ordinary move, 'x' between the squares of a capture when the
 // engine itself is to move outside force mode, castling as "  0-0  " / " 0-0-0 " for the
-// engine's own moves, and the lower-case promotion letter in the last column.
+// engine's own moves (for every castling in Chess960), and the lower-case promotion letter in
+// the last column.
 #include "board/move_text.h"
 
 TextView textView = {BLACK, false};
@@ -29,6 +30,10 @@ static void Copy(const char *from, char text[8]) {
 static void FormatMoveText(const Move &move, uint8_t mover, bool ownMove, bool forced, uint8_t engine,
                            char text[8]) {
   captureChar = ownMove && !forced ? 'x' : '-';
+  if (chess960 && (move.flags & CASTLING_FLAGS)) {  // the squares would not tell it from a king step
+    Copy((move.flags & FLAG_SHORT_CASTLING) ? "  0-0  " : " 0-0-0 ", text);
+    return;
+  }
   if (move.flags & FLAG_SHORT_CASTLING) {
     Copy(ownMove ? "  0-0  " : engine == BLACK ? " e1-g1 " : " e8-g8 ", text);
     return;

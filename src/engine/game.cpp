@@ -21,10 +21,10 @@ void SetEngineMode(uint8_t side, int force) {
 }
 
 // Writes the coordinates of a move ("e2e4", "e7e8q"; castling as the king's two-square step,
-// "e1g1") and a NUL into text.
+// "e1g1", or in Chess960 as the king taking its own rook, "e1h1") and a NUL into text.
 void WriteCoordinates(const Move &move, char text[6]) {
   WriteSquareName(move.from, text);
-  WriteSquareName(move.to, text + 2);
+  WriteSquareName(CoordinateTarget(move), text + 2);
   text[4] = 0;
   if (move.promotion & QUEEN) text[4] = 'q';
   else if (move.promotion & ROOK) text[4] = 'r';

@@ -145,10 +145,11 @@ static size_t ClassicTableMegabytes() {
 static void PrepareStrongTable() { PrepareStrongState(ClassicTableMegabytes(), false); }
 
 // The tables of the style in force at a new game: the strong table made and cleared (so that its
-// memory is in use) with fresh workers, or given back while the classic style plays. No move
+// memory is in use) with fresh workers, or given back while the classic style plays (never in
+// Chess960, which the strong style plays). No move
 // pays for them on its clock.
 void PrepareStyleTables() {
-  if (!strongPlay) {
+  if (!strongPlay && !chess960) {
     FreeStrongState();
     return;
   }
@@ -192,9 +193,9 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, const Style
   return SEARCH_MOVE;
 }
 
-// The search of the style in force.
+// The search of the style in force; Chess960 is searched in the strong style whatever the style.
 SearchOutcome SearchInStyle(const SearchRequest &request, const StyleOutput &style, Move &best, int16_t &score) {
-  if (!strongPlay) {
+  if (!strongPlay && !chess960) {
     FreeStrongState();  // the classic style plays: the strong table goes back
     return SearchBestMove(request, best, score);
   }

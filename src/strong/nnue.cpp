@@ -165,10 +165,9 @@ static void MoveChanges(const Move &m, int view, InputChanges &changes) {
     changes.removed[changes.nrRemoved++] = NnueInput(view, board[victim], victim);
   } else if (m.flags & FLAG_CAPTURE) {
     changes.removed[changes.nrRemoved++] = NnueInput(view, board[m.to], m.to);
-  } else if (m.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
-    bool isShort = m.flags & FLAG_SHORT_CASTLING;
-    Square rookFrom = us == WHITE ? (isShort ? H1 : A1) : (isShort ? H8 : A8);
-    Square rookTo = us == WHITE ? (isShort ? F1 : D1) : (isShort ? F8 : D8);
+  } else if (m.flags & CASTLING_FLAGS) {
+    int index = CastlingIndex(m, us);
+    Square rookFrom = castlingPlan.rookFrom[index], rookTo = castlingPlan.rookTo[index];
     Piece rook = (Piece)(us | ROOK);
     changes.removed[changes.nrRemoved++] = NnueInput(view, rook, rookFrom);
     changes.added[changes.nrAdded++] = NnueInput(view, rook, rookTo);

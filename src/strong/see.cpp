@@ -80,11 +80,12 @@ bool GivesCheck(const Move &m) {
   if (m.flags & FLAG_EN_PASSANT) occupied ^= squareBit[pawnPushes[s ^ 1][m.to][0]];
   Piece piece = m.promotion ? m.promotion : board[m.from];
   Square to = m.to;
-  if (m.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
-    bool isShort = m.flags & FLAG_SHORT_CASTLING;
-    Square rookFrom = isShort ? (s ? H1 : H8) : (s ? A1 : A8);
-    to = isShort ? (s ? F1 : F8) : (s ? D1 : D8);
-    occupied = (occupied ^ squareBit[rookFrom]) | squareBit[to];
+  if (m.flags & CASTLING_FLAGS) {
+    int index = CastlingIndex(m, s);
+    Square rookFrom = castlingPlan.rookFrom[index];
+    to = castlingPlan.rookTo[index];
+    occupied = ((colourBits[0] | colourBits[1]) & ~squareBit[m.from] & ~squareBit[rookFrom]) | squareBit[to] |
+               squareBit[m.to];
     piece = (Piece)(s | ROOK);
   }
   uint64_t target = squareBit[to];

@@ -91,7 +91,8 @@ int ScoreFromTable(int score, int ply) {
 }
 
 // Packs a move into 16 bits: from-square bit number in bits 0-5, to-square in 6-11, promotion
-// piece (knight 0, bishop 1, rook 2, queen 3) in 12-13 and bit 14 for a promotion.
+// piece (knight 0, bishop 1, rook 2, queen 3) in 12-13, bit 14 for a promotion and bit 15 for
+// castling (in Chess960 a castling king may step one square, or none, like an ordinary move).
 uint16_t PackMove(const Move &m) {
   if (!m.from) return 0;
   unsigned code = (unsigned)__builtin_ctzll(squareBit[m.from]) | (unsigned)__builtin_ctzll(squareBit[m.to]) << 6;
@@ -99,6 +100,7 @@ uint16_t PackMove(const Move &m) {
     unsigned piece = (m.promotion & KNIGHT) ? 0 : (m.promotion & BISHOP) ? 1 : (m.promotion & ROOK) ? 2 : 3;
     code |= piece << 12 | 1u << 14;
   }
+  if (m.flags & CASTLING_FLAGS) code |= 1u << 15;
   return (uint16_t)code;
 }
 
@@ -111,6 +113,10 @@ Move UnpackMove(uint16_t code) {
   m.to = bitSquare[(code >> 6) & 63];
   int s = sideToMove;
   uint8_t piece = board[m.from];
+  if (code & (1u << 15)) {
+    m.flags = FileOf(m.to) == 7 ? FLAG_SHORT_CASTLING : FLAG_LONG_CASTLING;
+    return m;
+  }
   m.captured = board[m.to];
   if (m.captured) m.flags = FLAG_CAPTURE;
   if (piece & PAWN) {
@@ -121,8 +127,6 @@ Move UnpackMove(uint16_t code) {
     } else if (d == 32 || d == -32) {
       m.flags = FLAG_DOUBLE_STEP;
     }
-  } else if ((piece & KING) && (m.to - m.from == 2 || m.to - m.from == -2)) {
-    m.flags = m.to > m.from ? FLAG_SHORT_CASTLING : FLAG_LONG_CASTLING;
   }
   if (code & (1u << 14)) {
     static const uint8_t types[4] = {KNIGHT, BISHOP, ROOK, QUEEN};

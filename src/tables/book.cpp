@@ -209,10 +209,12 @@ static size_t FirstEntryOf(uint64_t key) {
 
 // Fills `found` with the legal book moves of the position on the board, in the book's order,
 // each once with the weights of its entries summed; codes that name no legal move are left out.
+// A Chess960 position whose castling is not that of the normal array has none (the book is
+// for normal chess, and its castling codes would name other moves there).
 void FindBookMoves(BookMoves &found) {
   found.count = 0;
   found.totalWeight = 0;
-  if (!bookEntries) return;
+  if (!bookEntries || (chess960 && !CastlingIsNormal())) return;
   uint64_t key = BookKey();
   for (size_t i = FirstEntryOf(key); i < nrBookEntries && bookEntries[i].key == key; i++) {
     Move move;

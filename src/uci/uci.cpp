@@ -62,6 +62,7 @@ struct UciOption {
 static const char *const styleChoices[] = {"classic", "strong", nullptr};
 static const char *const keepChoices[] = {"New", "Big1", "BigAll", "Deep", "Old", nullptr};
 static int32_t clearHashPresses;
+static int32_t uciChess960;
 
 // The options, in the order the "uci" answer lists them; the README and the manual page
 // describe each one.
@@ -91,6 +92,7 @@ static const UciOption uciOptions[] = {
     {"Bishop value endgame", UCI_SPIN, 0, 16000, &endgameValue[2], "bishop_value_endgame", nullptr, true},
     {"Rook value endgame", UCI_SPIN, 0, 16000, &endgameValue[3], "rook_value_endgame", nullptr, true},
     {"Queen value endgame", UCI_SPIN, 0, 16000, &endgameValue[4], "queen_value_endgame", nullptr, true},
+    {"UCI_Chess960", UCI_CHECK, 0, 1, &uciChess960, nullptr, nullptr, false},
 };
 constexpr int NR_UCI_OPTIONS = sizeof uciOptions / sizeof uciOptions[0];
 
@@ -111,6 +113,7 @@ static void SetOptionCommand(int nrWords);
 static void SendText(const char *text);
 static void DisplayCommand();
 static void EvalCommand();
+static bool KeepChess960Style(const UciOption &option, int32_t value);
 
 // Splits a command line into blank-separated words (in `words`); returns their count.
 static int SplitWords(const char *line) {
@@ -249,6 +252,23 @@ static bool ReadOptionValue(const UciOption &option, const char *text, int32_t *
   return false;
 }
 
+// Chess960 is played in the strong style only: UCI_Chess960 on puts Style on strong, and Style
+// classic is refused while it is on, each with an info string. False when the value is refused.
+static bool KeepChess960Style(const UciOption &option, int32_t value) {
+  if (option.value == &uciStrongStyle && !value && chess960) {
+    UciSend("info string the classic style does not play Chess960: Style stays strong while UCI_Chess960 is on");
+    return false;
+  }
+  if (option.value != &uciChess960) return true;
+  chess960 = value != 0;
+  if (chess960 && !uciStrongStyle) {
+    uciStrongStyle = 1;
+    gameStale = true;
+    UciSend("info string the classic style does not play Chess960: Style is strong now");
+  }
+  return true;
+}
+
 // "setoption name NAME [value VALUE]": the name (of one or more words, letter case aside) up
 // to the word "value", the value the rest. An unknown name or a value that does not fit is
 // refused with an info string and changes nothing.
@@ -296,6 +316,7 @@ static void SetOptionCommand(int nrWords) {
       UciSend("info string %s", error);
     return;
   }
+  if (!KeepChess960Style(option, v)) return;
   if (option.kind == UCI_STRING) {  // "<empty>" or no text: the default book
     bool none = !strcasecmp(value, "<empty>") || !strcmp(value, DefaultBookFile());
     snprintf(chosenBookFile, sizeof chosenBookFile, "%s", none ? "" : value);

@@ -95,7 +95,8 @@ void StartUciOutput() {
   atexit(FlushNoticesAtExit);
 }
 
-// Writes a move in UCI's coordinates: "e2e4", "e7e8q", castling as the king's two-square step.
+// Writes a move in UCI's coordinates: "e2e4", "e7e8q", castling as the king's two-square step
+// (with UCI_Chess960 as the king taking its own rook).
 void WriteUciMove(const Move &move, char text[6]) { WriteCoordinates(move, text); }
 
 // Finds the legal move of the side to move that `text` names in coordinates; returns null, or
@@ -120,7 +121,7 @@ const char *ReadUciMove(const char *text, Move &move) {
   const char *why = "not legal in this position";
   for (int i = 0; i < list.count; i++) {
     const Move &m = list.moves[i];
-    if (m.from != from || m.to != to) continue;
+    if (m.from != from || CoordinateTarget(m) != to) continue;
     if (m.promotion && !promotion) why = "a promotion needs its piece (such as e7e8q)";
     else if (!m.promotion && promotion) why = "not a promotion";
     else if (!m.promotion || (m.promotion & promotion)) {

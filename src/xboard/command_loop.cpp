@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "board/move_text.h"
 #include "classic/eval.h"
+#include "classic/ordering.h"
 #include "classic/search.h"
 #include "classic/time_control.h"
 #include "classic/transposition.h"
@@ -84,7 +86,7 @@ static void PrintFeatures() {
   printf("feature reuse=0\n");
   printf("feature draw=1\n");
   printf("feature random=0\n");
-  printf("feature variants=\"normal\"\n");
+  printf("feature variants=\"normal,fischerandom\"\n");
   printf("feature setboard=0\n");
   printf("feature ping=1\n");
   printf("feature ics=1\n");
@@ -187,10 +189,37 @@ static void DepthCommand() {
   }
 }
 
+// "variant normal|fischerandom": the rules of the game until the next "new". Chess960 is
+// played in the strong style: with the classic style in force the engine says so.
 static void VariantCommand() {
   char variant[INPUT_WORD_SIZE] = "";
   sscanf(inputLine, "%*s %255s", variant);
-  if (strcmp(variant, "normal")) printf("Error (unsupported variant):%s\n", variant);
+  if (!strcmp(variant, "fischerandom")) {
+    chess960 = true;
+    if (!strongPlay) printf("telluser The classic style does not play Chess960: the strong style plays this game\n");
+    PrepareStyleTables();
+  } else if (!strcmp(variant, "normal")) {
+    chess960 = false;
+  } else {
+    printf("Error (unsupported variant):%s\n", variant);
+  }
+}
+
+// "setboard FEN": the position of the FEN (in Chess960 with its castling fields, HAha or KQkq
+// for the outermost rooks), set up as after "edit"; a refused FEN leaves the position.
+static void SetboardCommand() {
+  EnsureGame();
+  const char *fen = inputLine + strspn(inputLine, " \t");
+  fen += strcspn(fen, " \t");
+  const char *why = nullptr;
+  if (!SetupFen(fen, &why)) {
+    printf("tellusererror Illegal position (%s)\n", why);
+    return;
+  }
+  SumPieceSquares();
+  ClearHistory();
+  boardEdited = 1;
+  moveCount = 0;
 }
 
 static void MemoryCommand() {
@@ -216,6 +245,8 @@ static void IgnoredCommand() {}
 
 static void NewCommand() {
   insufficientMaterial = 0;
+  chess960 = false;  // a game of another variant is announced after "new"
+
   StartGame();
   SetEngineMode(BLACK, analyzeMode);  // an analysis goes on from the start position
   if (analyzeMode) {
@@ -342,6 +373,7 @@ static const Command commands[] = {
     {"heardkibitz", IgnoredCommand}, {"heardshout", IgnoredCommand},
     {"heardsshout", IgnoredCommand}, {"rating", IgnoredCommand},
     {"new", NewCommand},             {"edit", EditCommand},
+    {"setboard", SetboardCommand},
     {"white", WhiteCommand},         {"black", BlackCommand},
     {"force", ForceCommand},         {"draw", Draw},
     {"result", ForceCommand},        {"st", MoveTimeCommand},

@@ -71,8 +71,14 @@ bool PlacePieceText(const char *text) {
 }
 
 // Gives each king on its home square the castling right towards each own rook on its corner
-// square, with the right's key.
+// square, with the right's key; in Chess960 each king on its back rank the rights towards the
+// outermost own rooks of that rank.
 static void GrantHomeCastlingRights() {
+  if (chess960) {
+    GrantOuterCastlingRights(WHITE);
+    GrantOuterCastlingRights(BLACK);
+    return;
+  }
   struct Home {
     Square king, rook;
     uint8_t right;

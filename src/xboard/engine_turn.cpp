@@ -22,7 +22,7 @@
 // `reply` as the hint of the position after it.
 static void SendEngineMove(const Move &move, const Move &reply) {
   char coordinates[6];
-  WriteCoordinates(move, coordinates);
+  WriteXboardMove(move, coordinates);
   WriteMoveText(move, commandWord);
   printf("move %s\n", coordinates);
   if (icsMode) printf("tellics whisper kibitz %s\n", commandWord);

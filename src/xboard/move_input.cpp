@@ -13,6 +13,7 @@
 #include "xboard/xboard.h"
 
 static bool IsPromotionLetter(char c) { return c && strchr("qQrRnNbB", c) != nullptr; }
+static bool PlayChess960Castling(const char *word);
 
 // e2e4 becomes e2-e4; a promotion letter in the fifth place is kept in lower case (e7e8N
 // becomes e7-e8n); a two-letter word such as e2 becomes e2-.
@@ -53,6 +54,42 @@ static void Normalise(char *word) {
   PlainForm(word);
 }
 
+// Writes a move as xboard reads the engine's moves: coordinates ("e2e4", "e1g1" for castling),
+// in Chess960 castling as "O-O" or "O-O-O".
+void WriteXboardMove(const Move &move, char text[6]) {
+  if (chess960 && (move.flags & CASTLING_FLAGS)) {
+    snprintf(text, 6, "%s", (move.flags & FLAG_SHORT_CASTLING) ? "O-O" : "O-O-O");
+    return;
+  }
+  WriteCoordinates(move, text);
+}
+
+// In Chess960, plays the castling that the word names: "O-O" or "O-O-O", or the king taking
+// its own rook in coordinates ("b1a1"). False, playing nothing, for any other
+// word.
+static bool PlayChess960Castling(const char *word) {
+  uint8_t wanted = 0;
+  if (!strcmp(word, "O-O")) wanted = FLAG_SHORT_CASTLING;
+  else if (!strcmp(word, "O-O-O")) wanted = FLAG_LONG_CASTLING;
+  else if (strlen(word) != 4) return false;
+  MoveList list;
+  GenerateMoves(list);
+  bool played = false;
+  for (int i = 0; i < list.count && !played; i++) {
+    const Move &m = list.moves[i];
+    if (!(m.flags & CASTLING_FLAGS)) continue;
+    char text[6];
+    WriteCoordinates(m, text);
+    if ((m.flags & wanted) || (!wanted && !strcmp(text, word))) {
+      MakeMove(m);
+      moveCount++;
+      played = true;
+    }
+  }
+  ReleaseMoveList(list);
+  return played;
+}
+
 // Plays the first legal move whose text begins with the normalised word; castling words must
 // name the whole castling text, so "0-0" never selects long castling. A refused word is
 // answered with "Illegal move (reason): " and the word as it came, which the interface reads
@@ -68,6 +105,7 @@ void PlayInputMove(char *word) {
   }
   char received[INPUT_WORD_SIZE];
   snprintf(received, sizeof received, "%s", word);
+  if (chess960 && gamePly < MAX_PLAYED_PLY && !PositionFault() && PlayChess960Castling(word)) return;
   Normalise(word);
   size_t length = strlen(word);
   bool castling = word[0] == '0';

@@ -69,7 +69,7 @@ void PrintHint() {
   Move move;
   if (!BookHint(move) && !ExpectedReply(move)) return;
   char text[6];
-  WriteCoordinates(move, text);
+  WriteXboardMove(move, text);
   printf("Hint: %s\n", text);
 }
 
@@ -149,7 +149,7 @@ bool PonderIfWanted() {
   pondered = true;
   ponderedKey = hashKeyHistory[gamePly];
   kept.valid = false;
-  WriteCoordinates(guess, guessText);
+  WriteXboardMove(guess, guessText);
   if (post) printf("Hint: %s\n", guessText);
   fflush(stdout);
   MakeMove(guess);

@@ -46,6 +46,7 @@ bool TakePonderResult(Move &move, int16_t &score, SearchOutcome &outcome);
 void EndWithoutMove(SearchOutcome outcome);
 TurnResult EngineTurn();
 void PlayInputMove(char *word);
+void WriteXboardMove(const Move &move, char text[6]);
 void EditMode();
 void SetSideToMove(uint8_t side);
 bool PlacePieceText(const char *text);

@@ -14,6 +14,7 @@
 #include "engine/network.h"
 #include "nnue_trainer.h"
 #include "strong/nnue.h"
+#include "strong/table.h"
 #include "strong_test_support.h"
 #include "support.h"
 
@@ -130,6 +131,40 @@ TEST_F(NnueTest, IncrementalUpdateEqualsRefreshForEveryMove) {
 
 // A position and its colour-mirrored twin have the same inputs for the side to move and the
 // other side, so they score alike to the centipawn.
+// Every Chess960 castling (king staying, rook staying, the two swapping, rook beside the king)
+// moves the accumulator on to the one built afresh, and comes back from the table's packed code
+// as the same move.
+TEST_F(NnueTest, Chess960CastlingUpdatesTheAccumulatorAndPacks) {
+  static const char *const fens[] = {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1",
+                                     "2r2kr1/pppppppp/8/8/8/8/PPPPPPPP/2R2KR1 w GCgc - 0 1",
+                                     "1r1rk2r/pppppppp/8/8/8/8/PPPPPPPP/1R1RK2R b HDhd - 0 1",
+                                     "r5kr/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1"};
+  static NnueAccumulator parent, child, fresh;
+  chess960 = true;
+  int castlings = 0;
+  for (const char *fen : fens) {
+    SetUpPosition(fen);
+    RefreshAccumulator(parent);
+    MoveList list;
+    GenerateMoves(list);
+    for (int i = 0; i < list.count; i++) {
+      const Move &m = list.moves[i];
+      if (!(m.flags & CASTLING_FLAGS)) continue;
+      castlings++;
+      Move unpacked = UnpackMove(PackMove(m));
+      EXPECT_TRUE(IsSameMove(unpacked, m)) << fen << " " << MoveCoordinates(m);
+      UpdateAccumulator(parent, child, m);
+      MakeMove(m);
+      RefreshAccumulator(fresh);
+      EXPECT_TRUE(SameAccumulators(child, fresh)) << fen << " " << MoveCoordinates(m);
+      UnmakeMove();
+    }
+    ReleaseMoveList(list);
+  }
+  chess960 = false;
+  EXPECT_EQ(castlings, 8);
+}
+
 TEST_F(NnueTest, MirroredPositionScoresTheSame) {
   static NnueAccumulator accumulator;
   int different = 0;

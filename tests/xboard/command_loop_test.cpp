@@ -78,7 +78,7 @@ TEST(Protocol, HandshakeFeaturesAndPing) {
                          "feature reuse=0\n"
                          "feature draw=1\n"
                          "feature random=0\n"
-                         "feature variants=\"normal\"\n"
+                         "feature variants=\"normal,fischerandom\"\n"
                          "feature setboard=0\n"
                          "feature ping=1\n"
                          "feature ics=1\n"
