@@ -176,7 +176,7 @@ TEST_F(Chess960Test, TheWrittenCastlingFieldNamesTheRooksOffTheCorners) {
     EXPECT_STREQ(fen, c[1]);
     ASSERT_TRUE(SetupFen(fen));
     EXPECT_EQ(RightRooks(), rooks);
-    EXPECT_EQ(hashKeyHistory[gamePly], key);
+    EXPECT_TRUE(IsSameKey(hashKeyHistory[gamePly], key));
   }
 }
 
