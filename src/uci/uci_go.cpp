@@ -19,6 +19,7 @@
 #include "classic/transposition.h"
 #include "engine/game.h"
 #include "engine/input.h"
+#include "engine/strength.h"
 #include "engine/style.h"
 #include "settings/settings.h"
 #include "strong/search.h"
@@ -379,6 +380,7 @@ static void SearchStrong(Move &best, Move &ponder) {
     l.incrementMs = go.increment[side];
     l.movesToGo = go.movesToGo;
   }
+  ApplyStrength(l);
   StrongRequest request = {l, {SendStrongLine, IsStopWanted, nullptr, SendRootMove, IsPonderHit}};
   StrongResult result = StrongSearchOnThreads(request, StrongStyleTable(), StrongStyleWorkers(), StrongThreadCount());
   best = result.best;
