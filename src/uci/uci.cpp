@@ -81,6 +81,7 @@ static const UciOption uciOptions[] = {
     {"UCI_LimitStrength", UCI_CHECK, 0, 1, &limitStrength, nullptr, nullptr, false},
     {"UCI_Elo", UCI_SPIN, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, &strengthElo, nullptr, nullptr, false},
     {"Skill Level", UCI_SPIN, 0, SKILL_LEVEL_MAX, &skillLevel, nullptr, nullptr, false},
+    {"UCI_ShowWDL", UCI_CHECK, 0, 1, &uciShowWdl, nullptr, nullptr, false},
     {"Show statistics", UCI_CHECK, 0, 1, &showHashStats, "show_hash_stats", nullptr, false},
     {"Show material", UCI_CHECK, 0, 1, &showMaterialDif, "show_material_dif", nullptr, false},
     {"Castling incentive", UCI_SPIN, -16000, 16000, &castlingIncentiveValue, "castling_incentive", nullptr, true},
