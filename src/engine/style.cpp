@@ -15,6 +15,7 @@
 #include "classic/transposition.h"
 #include "engine/game.h"
 #include "engine/input.h"
+#include "engine/strength.h"
 #include "settings/settings.h"
 #include "strong/search.h"
 #include "strong/threads.h"
@@ -182,6 +183,7 @@ static SearchOutcome StrongStyleSearch(const SearchRequest &request, const Style
     strong.limits.fromStart = false;  // the time pondered counts from the ponder search's start
     strong.output.ponderHit = style.ponderHit;
   }
+  ApplyStrength(strong.limits);
   StrongResult result = StrongSearchOnThreads(strong, strongTable, strongWorkers, threads);
   best = result.best;
   score = (int16_t)ClassicScaleScore(result.score);

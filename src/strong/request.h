@@ -36,6 +36,9 @@ struct StrongLimits {
   int multiPv;           // best lines searched and reported, 0 or 1 for one
   const Move *searchMoves;  // only these root moves are searched, when nrSearchMoves > 0
   int nrSearchMoves;
+  bool weakened;         // a strength level below the full one (strong/skill.h) chooses the move:
+  int skill;             //   its skill in hundredths of a level,
+  uint64_t seed;         //   and the seed of its choice among the best lines
 };
 
 // How a reported score stands to the true score of its line.

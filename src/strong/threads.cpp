@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "board/move_list.h"
 #include "strong/search.h"
+#include "strong/skill.h"
 
 struct SharedSearch;
 
@@ -176,11 +177,13 @@ void HoldHelperThreads(bool hold) {
 // the result; the helpers search the same root without limits and are told to end as soon as
 // it ends. The result goes back at once: the helpers wind down meanwhile, and the next search
 // (or WaitForHelperThreads) waits for them. The result's nodes are those of all threads as of
-// their last polls. One thread is exactly StrongSearch.
+// their last polls. One thread is exactly StrongSearch; a weakened request searches on the
+// caller's thread alone (SearchAtSkill).
 StrongResult StrongSearchOnThreads(const StrongRequest &request, StrongTable &table, SearchWorker *const workers[],
                                    int nrThreads) {
   if (nrThreads > MAX_SEARCH_THREADS) nrThreads = MAX_SEARCH_THREADS;
   WaitForHelperThreads();
+  if (request.limits.weakened) return SearchAtSkill(request, table, *workers[0]);  // a level plays on one thread
   if (nrThreads <= 1) return StrongSearch(request, table, *workers[0]);
   // Step 1. What the threads share: the root position, the prepared table, the stop flag.
   EnsureHelpers(nrThreads - 1);

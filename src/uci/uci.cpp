@@ -20,9 +20,11 @@
 #include "engine/game.h"
 #include "engine/network.h"
 #include "engine/opening_book.h"
+#include "engine/strength.h"
 #include "settings/settings.h"
 #include "strong/nnue.h"
 #include "strong/request.h"
+#include "strong/skill.h"
 #include "strong/threads.h"
 
 static const char *const SETTINGS_FILE = "morvala.ini";
@@ -78,6 +80,10 @@ static const UciOption uciOptions[] = {
     {"Book File", UCI_STRING, 0, 0, nullptr, "book_file", nullptr, false},
     {"Use NNUE", UCI_CHECK, 0, 1, &useNnue, nullptr, nullptr, false},
     {"EvalFile", UCI_STRING, 0, 0, nullptr, nullptr, nullptr, false},
+    {"UCI_LimitStrength", UCI_CHECK, 0, 1, &limitStrength, nullptr, nullptr, false},
+    {"UCI_Elo", UCI_SPIN, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, &strengthElo, nullptr, nullptr, false},
+    {"Skill Level", UCI_SPIN, 0, SKILL_LEVEL_MAX, &skillLevel, nullptr, nullptr, false},
+    {"UCI_ShowWDL", UCI_CHECK, 0, 1, &uciShowWdl, nullptr, nullptr, false},
     {"Show statistics", UCI_CHECK, 0, 1, &showHashStats, "show_hash_stats", nullptr, false},
     {"Show material", UCI_CHECK, 0, 1, &showMaterialDif, "show_material_dif", nullptr, false},
     {"Castling incentive", UCI_SPIN, -16000, 16000, &castlingIncentiveValue, "castling_incentive", nullptr, true},

@@ -19,6 +19,7 @@ extern int32_t uciHashMb;          // Hash: the table of the style in use, in me
 extern int32_t uciMultiPv;         // MultiPV: best lines the strong style shows
 extern int32_t uciMoveOverheadMs;  // Move Overhead: kept back from the clock for the move's way out
 extern int32_t uciStrongStyle;     // Style: 1 strong, 0 classic
+extern int32_t uciShowWdl;         // UCI_ShowWDL: the strong style's info lines carry "wdl W D L"
 extern bool uciQuitAsked;          // a "quit" (or the end of input) came during a search
 
 // operations

@@ -19,10 +19,12 @@
 #include "classic/transposition.h"
 #include "engine/game.h"
 #include "engine/input.h"
+#include "engine/strength.h"
 #include "engine/style.h"
 #include "settings/settings.h"
 #include "strong/search.h"
 #include "strong/threads.h"
+#include "strong/wdl.h"
 #include "tables/book.h"
 #include "uci/uci.h"
 
@@ -51,6 +53,7 @@ int32_t uciHashMb = 16;
 int32_t uciMultiPv = 1;
 int32_t uciMoveOverheadMs = 30;
 int32_t uciStrongStyle = 1;
+int32_t uciShowWdl = 0;
 bool uciQuitAsked;
 
 static GoLimits go;
@@ -244,11 +247,17 @@ static void SendRootMove(void *, const Move &move, int number, int depth) {
   UciSend("info depth %d currmove %s currmovenumber %d", depth, text, number);
 }
 
-// The strong search's line as an info line, its moves as far as they are legal.
+// The strong search's line as an info line, its moves as far as they are legal, with the
+// chances of its score after the score when UCI_ShowWDL is on.
 static void SendStrongLine(void *, const StrongReport &report) {
-  char score[40], pv[PV_TEXT_SIZE] = "";
+  char score[64], pv[PV_TEXT_SIZE] = "";
   WriteScore(score, sizeof score, ReportedScore(report.score), report.bound != REPORT_EXACT,
              report.bound == REPORT_LOWER);
+  if (uciShowWdl) {  // the chances of the score with the material at the root, where the search reports
+    WdlChances wdl = WdlFromScore(report.score, BoardMaterial());
+    size_t n = strlen(score);
+    snprintf(score + n, sizeof score - n, " wdl %d %d %d", wdl.win, wdl.draw, wdl.loss);
+  }
   WriteLegalLine(report.pv, report.pvLength, pv);
   UciSend("info depth %d seldepth %d multipv %d score %s nodes %llu nps %llu hashfull %d time %lld pv %s",
           report.depth, report.selDepth, report.multiPv, score, (unsigned long long)report.nodes,
@@ -391,6 +400,7 @@ static void SearchStrong(Move &best, Move &ponder) {
     l.incrementMs = go.increment[side];
     l.movesToGo = go.movesToGo;
   }
+  ApplyStrength(l);
   StrongRequest request = {l, {SendStrongLine, IsStopWanted, nullptr, SendRootMove, IsPonderHit}};
   StrongResult result = StrongSearchOnThreads(request, StrongStyleTable(), StrongStyleWorkers(), StrongThreadCount());
   best = result.best;

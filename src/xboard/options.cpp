@@ -15,8 +15,10 @@
 #include "engine/input.h"
 #include "engine/network.h"
 #include "engine/opening_book.h"
+#include "engine/strength.h"
 #include "settings/settings.h"
 #include "strong/nnue.h"
+#include "strong/skill.h"
 
 // How the dialog shows an option.
 enum OptionKind {
@@ -25,7 +27,8 @@ enum OptionKind {
 };
 
 // One option: its name in the dialog and in the "option" command, its kind and range, the
-// settings key its value goes to, and the value it shows, divided by `shownScale`. Unchecking a
+// settings key its value goes to (none for the strength level, which the file does not set),
+// and the value it shows, divided by `shownScale`. Unchecking a
 // check puts that value to 0 as well, because the file's 0 never switches a switch off.
 // Example: "option Resign score=50" hands "50" to resign_score, which stores 500, and the
 // dialog shows 500 / 10 = 50 again.
@@ -45,6 +48,9 @@ static const EngineOption engineOptions[] = {
     {"Claim draw by insufficient material", OPTION_CHECK, 0, 1, "use_insuf_draw", &useInsufDraw, 1},
     {"Show statistics", OPTION_CHECK, 0, 1, "show_hash_stats", &showHashStats, 1},
     {"Own book", OPTION_CHECK, 0, 1, "use_book", &useBook, 1},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 1, nullptr, &limitStrength, 1},
+    {"UCI_Elo", OPTION_SPIN, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, nullptr, &strengthElo, 1},
+    {"Skill Level", OPTION_SPIN, 0, SKILL_LEVEL_MAX, nullptr, &skillLevel, 1},
 };
 constexpr int NR_OPTIONS = sizeof engineOptions / sizeof engineOptions[0];
 
@@ -109,8 +115,13 @@ static bool ReadOptionValue(const char *text, const EngineOption &option, int32_
   return true;
 }
 
-// Hands an option's value to its settings key, with the key's announcement.
+// Hands an option's value to its settings key, with the key's announcement; an option without
+// a key takes the value itself.
 static void ApplyOption(const EngineOption &option, int32_t value) {
+  if (!option.key) {
+    *option.value = value;
+    return;
+  }
   char text[16];
   snprintf(text, sizeof text, "%d", (int)value);
   ApplyKey(option.key, text);

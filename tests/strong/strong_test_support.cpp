@@ -2,6 +2,7 @@
 #include "strong_test_support.h"
 
 #include "board/board.h"
+#include "board/move_gen.h"
 #include "board/move_text.h"
 #include "strong/nnue.h"
 #include "support.h"
@@ -47,4 +48,13 @@ void MoveToPly(int ply, int quietPlies) {
   lastIrreversiblePly[ply] = (int16_t)(ply - quietPlies);
   for (int i = p + 1; i < ply; i++) hashKeyHistory[i] = HashKey{0, 0};
   gamePly = (uint16_t)ply;
+}
+
+bool IsGenerated(const Move &move) {
+  MoveList list;
+  GenerateMoves(list);
+  bool found = false;
+  for (int i = 0; i < list.count; i++) found = found || IsSameMove(list.moves[i], move);
+  ReleaseMoveList(list);
+  return found;
 }

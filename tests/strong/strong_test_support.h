@@ -33,6 +33,9 @@ void ClearTestSearch();
 // A depth-only search of the position on the board with the tests' table and worker.
 StrongResult SearchToDepth(int depth);
 
+// True when `move` is one of the moves generated in the position on the board.
+bool IsGenerated(const Move &move);
+
 // Moves the position on the board to game ply `ply` with `quietPlies` plies since the last
 // capture or pawn move, as if the game had gone on that long (the plies between hold no keys).
 void MoveToPly(int ply, int quietPlies);

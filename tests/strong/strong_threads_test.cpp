@@ -41,16 +41,6 @@ void MakeWorkers(ThreadWorkers &w, int count) {
   }
 }
 
-// True when `move` is one of the moves generated in the position on the board.
-bool IsGenerated(const Move &move) {
-  MoveList list;
-  GenerateMoves(list);
-  bool found = false;
-  for (int i = 0; i < list.count; i++) found = found || IsSameMove(list.moves[i], move);
-  ReleaseMoveList(list);
-  return found;
-}
-
 // The stop test of the stop case: says stop at its `stopAt`th question.
 struct StopAfter {
   int asked;

@@ -92,6 +92,9 @@ TEST(Protocol, HandshakeFeaturesAndPing) {
                          "feature option=\"Claim draw by insufficient material -check 0\"\n"
                          "feature option=\"Show statistics -check 0\"\n"
                          "feature option=\"Own book -check 1\"\n"
+                         "feature option=\"UCI_LimitStrength -check 0\"\n"
+                         "feature option=\"UCI_Elo -spin 1320 1320 2900\"\n"
+                         "feature option=\"Skill Level -spin 20 0 20\"\n"
                          "feature option=\"Book file -file \"\n"
                          "feature option=\"Style -combo *classic /// strong\"\n";
   for (const std::string &line : NetworkFeatureLines()) features += line + "\n";
@@ -112,7 +115,7 @@ TEST(Protocol, XboardSetUpSequenceGivesNoErrors) {
   EXPECT_EQ(LinesStartingWithAny(out, {"Error", "ERROR", "move ", "tellics"}).size(), 0u) << out;
   EXPECT_EQ(LinesStartingWith(out, "pong"),
             (std::vector<std::string>{"pong 1", "pong 2", "pong 3"}));
-  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 28u) << out;
+  EXPECT_EQ(LinesStartingWith(AfterHandshake(out), "feature").size(), 31u) << out;
   EXPECT_EQ(AllocatedTableBits(out), (std::vector<int>{19, 19})) << out;
   EXPECT_FALSE(Contains(AfterHandshake(out), "\n> ")) << out;
 }

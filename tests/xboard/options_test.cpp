@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/strength.h"
 #include "settings/settings.h"
 #include "strong/nnue.h"
 #include "support.h"
@@ -24,6 +25,9 @@ const std::vector<std::string> builtInOptionLines = {
     "feature option=\"Claim draw by insufficient material -check 0\"",
     "feature option=\"Show statistics -check 0\"",
     "feature option=\"Own book -check 1\"",
+    "feature option=\"UCI_LimitStrength -check 0\"",
+    "feature option=\"UCI_Elo -spin 1320 1320 2900\"",
+    "feature option=\"Skill Level -spin 20 0 20\"",
     "feature option=\"Book file -file \"",
     "feature option=\"Style -combo *classic /// strong\"",
 };
@@ -32,7 +36,7 @@ const std::vector<std::string> builtInOptionLines = {
 int32_t *const optionTargets[] = {&useResign,     &useResignValue, &resignScore,
                                   &useDrawOffer,  &useDrawOfferValue, &useInsufDraw,
                                   &showHashStats, &requestedTtBits, &hashSizeUnset, &strongPlay,
-                                  &useBook};
+                                  &useBook, &limitStrength, &strengthElo, &skillLevel};
 
 std::vector<int32_t> OptionTargetValues() {
   std::vector<int32_t> values;
@@ -86,6 +90,9 @@ TEST(Options, FeatureLinesOfferEveryOptionWithItsCurrentValueBeforeDone) {
            "feature option=\"Claim draw by insufficient material -check 1\"",
            "feature option=\"Show statistics -check 1\"",
            "feature option=\"Own book -check 0\"",
+           "feature option=\"UCI_LimitStrength -check 0\"",
+           "feature option=\"UCI_Elo -spin 1320 1320 2900\"",
+           "feature option=\"Skill Level -spin 20 0 20\"",
            "feature option=\"Book file -file /books/x.bin\"",
            "feature option=\"Style -combo classic /// *strong\"",
        }},
@@ -170,6 +177,9 @@ TEST(Options, BadNamesAndValuesGetAnErrorAndChangeNothing) {
       {"option Own book=2\n", "Error (bad option value): Own book=2\n"},
       {"option Book file\n", "Error (bad option value): Book file\n"},
       {"option book file=/x.bin\n", "Error (unknown option): book file\n"},
+      {"option UCI_Elo=1319\n", "Error (bad option value): UCI_Elo=1319\n"},
+      {"option Skill Level=-1\n", "Error (bad option value): Skill Level=-1\n"},
+      {"option UCI_LimitStrength=2\n", "Error (bad option value): UCI_LimitStrength=2\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -198,6 +208,9 @@ TEST(Options, OkInTheDialogChangesNothing) {
       "feature option=\"Claim draw by insufficient material -check 0\"",
       "feature option=\"Show statistics -check 0\"",
       "feature option=\"Own book -check 1\"",
+      "feature option=\"UCI_LimitStrength -check 0\"",
+      "feature option=\"UCI_Elo -spin 1320 1320 2900\"",
+      "feature option=\"Skill Level -spin 20 0 20\"",
       "feature option=\"Book file -file \"",
       "feature option=\"Style -combo classic /// *strong\"",
   };
