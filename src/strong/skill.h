@@ -48,14 +48,14 @@ struct SkillCandidate {
 // strength and has no row.
 constexpr StrengthRow STRENGTH_ROWS[] = {
     // elo, skill, depth, nodes, maxLoss
-    {1320, 0, 1, 4000, 300},
-    {1500, 2, 2, 8000, 200},
-    {1800, 5, 3, 16000, 130},
-    {2000, 8, 5, 32000, 90},
-    {2200, 11, 7, 64000, 60},
-    {2400, 14, 9, 150000, 40},
-    {2650, 17, 12, 400000, 20},
-    {2900, 19, 18, 1000000, 8},
+    {1320, 0, 2, 6000, 150},
+    {1500, 2, 3, 12000, 100},
+    {1800, 5, 5, 30000, 50},
+    {2000, 8, 7, 60000, 30},
+    {2200, 11, 9, 100000, 20},
+    {2400, 14, 11, 180000, 12},
+    {2500, 16, 12, 250000, 8},
+    {2650, 19, 16, 600000, 4},
 };
 constexpr int NR_STRENGTH_ROWS = sizeof STRENGTH_ROWS / sizeof STRENGTH_ROWS[0];
 constexpr int STRENGTH_ELO_MIN = STRENGTH_ROWS[0].elo;

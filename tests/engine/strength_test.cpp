@@ -120,8 +120,8 @@ TEST(Strength, UciOffersTheLevelsAndPlaysByThem) {
                               {"go depth 7"});
   EXPECT_EQ(SearchLinesWithoutTime(full), SearchLinesWithoutTime(plain)) << full;
   EXPECT_EQ(CountLinesStartingWith(plain, "info depth 7 "), 1) << plain;
-  // Step 3. At the lowest Elo a game's move comes from one-ply lines, one shown, and it is
-  // legal; the same at Skill Level 0, and on the clock.
+  // Step 3. At the lowest Elo a game's move comes from lines no deeper than the bottom row's
+  // iterations, one shown, and it is legal; the same at Skill Level 0, and on the clock.
   for (const std::string &setUp : {std::string("setoption name UCI_LimitStrength value true\n"),
                                    std::string("setoption name Skill Level value 0\n")}) {
     SCOPED_TRACE(setUp);
@@ -129,7 +129,7 @@ TEST(Strength, UciOffersTheLevelsAndPlaysByThem) {
     std::vector<std::string> lines = LinesStartingWith(weak, "info depth ");
     ASSERT_FALSE(lines.empty()) << weak;
     for (const std::string &line : lines) {
-      EXPECT_TRUE(line.rfind("info depth 1 ", 0) == 0) << line;
+      EXPECT_LE(std::stoi(line.substr(strlen("info depth "))), STRENGTH_ROWS[0].depth) << line;
       EXPECT_FALSE(Contains(line, " multipv 2 ")) << line;
     }
     InitBoardForTests();
@@ -149,7 +149,7 @@ TEST(Strength, UciOffersTheLevelsAndPlaysByThem) {
 
 TEST(Strength, XboardOffersTheLevelsAndPlaysByThem) {
   // The dialog's lines with the values in force, a bad value refused, and a game at Skill
-  // Level 0 whose thinking lines are all one ply deep.
+  // Level 0 whose thinking lines are no deeper than the bottom row's iterations.
   std::string out = RunEngine("xboard\noption Skill Level=3\noption UCI_Elo=2000\noption UCI_LimitStrength=1\n"
                               "option Skill Level=30\nprotover 2\nquit\n");
   for (const std::string &line : {std::string("feature option=\"UCI_LimitStrength -check 1\""),
@@ -165,5 +165,5 @@ TEST(Strength, XboardOffersTheLevelsAndPlaysByThem) {
   for (const std::string &line : SplitLines(game))
     if (std::regex_match(line, std::regex(" *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ .*"))) thinking.push_back(line);
   ASSERT_FALSE(thinking.empty()) << game;
-  for (const std::string &line : thinking) EXPECT_TRUE(std::regex_match(line, std::regex(" *1 .*"))) << line;
+  for (const std::string &line : thinking) EXPECT_LE(std::stoi(line), STRENGTH_ROWS[0].depth) << line;
 }
