@@ -48,14 +48,14 @@ struct SkillCandidate {
 // strength and has no row.
 constexpr StrengthRow STRENGTH_ROWS[] = {
     // elo, skill, depth, nodes, maxLoss
-    {1320, 0, 2, 6000, 150},
-    {1500, 2, 3, 12000, 100},
-    {1800, 5, 5, 30000, 50},
-    {2000, 8, 7, 60000, 30},
-    {2200, 11, 9, 100000, 20},
-    {2400, 14, 11, 180000, 12},
-    {2500, 16, 12, 250000, 8},
-    {2650, 19, 16, 600000, 4},
+    {1320, 0, 3, 10000, 80},
+    {1500, 2, 5, 30000, 40},
+    {1800, 5, 7, 60000, 22},
+    {2000, 8, 9, 100000, 14},
+    {2200, 11, 11, 160000, 9},
+    {2400, 14, 13, 250000, 6},
+    {2500, 16, 14, 400000, 4},
+    {2650, 19, 18, 1000000, 1},
 };
 constexpr int NR_STRENGTH_ROWS = sizeof STRENGTH_ROWS / sizeof STRENGTH_ROWS[0];
 constexpr int STRENGTH_ELO_MIN = STRENGTH_ROWS[0].elo;
