@@ -126,7 +126,7 @@ static bool SkillPonderHit(void *context) {
 
 // Searches the position on the board at the request's skill, on the worker alone: at most the
 // level's iterations and nodes (or the request's, when fewer), SKILL_LINES best lines at least
-// (the request's MultiPV lines are reported), then one of the lines of the last iteration
+// when the level may play a worse move (the request's MultiPV lines are reported), then one of the lines of the last iteration
 // finished whole (of the one cut short, when it has as many lines) by ChooseSkillCandidate.
 StrongResult SearchAtSkill(const StrongRequest &request, StrongTable &table, SearchWorker &worker) {
   SkillParameters level = SkillParametersFor(request.limits.skill);
@@ -137,7 +137,8 @@ StrongResult SearchAtSkill(const StrongRequest &request, StrongTable &table, Sea
   StrongLimits &l = inner.limits;
   if (l.depth <= 0 || l.depth > level.depth) l.depth = level.depth;
   if (!l.nodes || l.nodes > level.nodes) l.nodes = level.nodes;
-  if (l.multiPv < SKILL_LINES) l.multiPv = SKILL_LINES;
+  int nrLines = level.maxLoss > 0 ? SKILL_LINES : 1;  // a level that may not err needs no other lines
+  if (l.multiPv < nrLines) l.multiPv = nrLines;
   const StrongOutput &outer = request.output;
   inner.output = {SkillLineDone, SkillShouldStop, &s, outer.rootMove ? SkillRootMove : nullptr,
                   outer.ponderHit ? SkillPonderHit : nullptr};

@@ -14,7 +14,7 @@
 constexpr int SKILL_LEVEL_MAX = 20;       // the full strength: no level below it applies
 constexpr int SKILL_STEPS = 100;          // an internal skill counts hundredths of a level
 constexpr int SKILL_FULL = SKILL_LEVEL_MAX * SKILL_STEPS;
-constexpr int SKILL_LINES = 4;            // best lines a weakened search chooses among
+constexpr int SKILL_LINES = 4;            // best lines a weakened search chooses among, when it may err
 
 // types
 // One row of the strength table: the Elo a level plays at on the scale of the lead's matches
@@ -50,12 +50,11 @@ constexpr StrengthRow STRENGTH_ROWS[] = {
     // elo, skill, depth, nodes, maxLoss
     {1320, 0, 3, 10000, 80},
     {1500, 2, 5, 30000, 40},
-    {1800, 5, 7, 60000, 22},
-    {2000, 8, 9, 100000, 14},
-    {2200, 11, 11, 160000, 9},
-    {2400, 14, 13, 250000, 6},
-    {2500, 16, 14, 400000, 4},
-    {2650, 19, 18, 1000000, 1},
+    {1800, 5, 8, 80000, 16},
+    {2000, 8, 11, 150000, 8},
+    {2200, 11, 13, 250000, 4},
+    {2400, 14, 16, 600000, 2},
+    {2500, 19, 100, 100000000, 0},
 };
 constexpr int NR_STRENGTH_ROWS = sizeof STRENGTH_ROWS / sizeof STRENGTH_ROWS[0];
 constexpr int STRENGTH_ELO_MIN = STRENGTH_ROWS[0].elo;

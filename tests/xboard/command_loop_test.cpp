@@ -93,7 +93,7 @@ TEST(Protocol, HandshakeFeaturesAndPing) {
                          "feature option=\"Show statistics -check 0\"\n"
                          "feature option=\"Own book -check 1\"\n"
                          "feature option=\"UCI_LimitStrength -check 0\"\n"
-                         "feature option=\"UCI_Elo -spin 1320 1320 2650\"\n"
+                         "feature option=\"UCI_Elo -spin 1320 1320 2500\"\n"
                          "feature option=\"Skill Level -spin 20 0 20\"\n"
                          "feature option=\"Book file -file \"\n"
                          "feature option=\"Style -combo *classic /// strong\"\n";
