@@ -29,6 +29,7 @@
 #include "engine/game.h"
 #include "engine/network.h"
 #include "engine/quiet_output.h"
+#include "pgn_games.h"
 #include "settings/settings.h"
 #include "strong/nnue.h"
 #include "strong/search.h"
@@ -38,7 +39,6 @@
 // constants
 constexpr int EPD_LINE_SIZE = 4096;
 constexpr int MAX_SUITE_MOVES = 8;  // moves of one bm or am operation
-constexpr int SAN_SIZE = 12;        // the longest SAN, "Qh4xe1+" or "exd8=Q#", and a NUL fit
 constexpr int REASON_SIZE = 160;    // why a line is malformed
 
 // One position of a test suite as its line gives it: the id, the best moves and the moves to
@@ -69,11 +69,9 @@ static const Piece sanTypes[] = {KNIGHT, BISHOP, ROOK, QUEEN, KING};
 
 static int RunBench(int depth);
 static Piece SanType(char c);
-static char SanLetter(Piece type);
 static bool ReadSanParts(const char *text, SanParts &parts);
 static bool FitsSan(const Move &move, const SanParts &parts);
-static const char *FindSanMove(const char *text, Move &found);
-static void WriteSan(const Move &move, char san[SAN_SIZE]);
+static const char *FindSuiteMove(const char *text, Move &found);
 static bool IsInMoves(const Move &move, const Move *moves, int count);
 static void AddExpected(SuitePosition &position, const char *text);
 static bool ReadOperations(char *p, SuitePosition &position, char why[REASON_SIZE]);
@@ -149,13 +147,6 @@ static Piece SanType(char c) {
   return 0;
 }
 
-// The SAN letter of a piece type other than the pawn.
-static char SanLetter(Piece type) {
-  for (int i = 0; i < 5; i++)
-    if (sanTypes[i] == type) return sanLetters[i];
-  return '?';
-}
-
 // Takes a SAN text apart; check and mate marks and annotations ("+", "#", "!", "?") at its end
 // are left out. False when the text is no SAN move.
 static bool ReadSanParts(const char *text, SanParts &parts) {
@@ -213,7 +204,7 @@ static bool FitsSan(const Move &move, const SanParts &parts) {
 
 // Finds the one legal move of the side to move that a SAN text names; null, or why there is
 // none ("no legal move", "more than one move").
-static const char *FindSanMove(const char *text, Move &found) {
+static const char *FindSuiteMove(const char *text, Move &found) {
   SanParts parts;
   if (!ReadSanParts(text, parts)) return "not a move in SAN";
   MoveList list;
@@ -228,49 +219,6 @@ static const char *FindSanMove(const char *text, Move &found) {
   if (fits == 0) return "no legal move";
   if (fits > 1) return "more than one legal move";
   return nullptr;
-}
-
-// Writes the SAN text of a legal move of the side to move: the piece letter, the file, rank or
-// square it comes from where another piece of its kind could go to the same square, 'x', the
-// destination, the promotion and '+' or '#'.
-static void WriteSan(const Move &move, char san[SAN_SIZE]) {
-  int n = 0;
-  Piece type = board[move.from] & ~1;
-  if (move.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
-    n = snprintf(san, SAN_SIZE, "%s", (move.flags & FLAG_SHORT_CASTLING) ? "O-O" : "O-O-O");
-  } else {
-    // Step 1. The piece, with the least that tells it from its rivals; a pawn's capture names
-    // its file.
-    bool rivals = false, sameFile = false, sameRank = false;
-    MoveList list;
-    GenerateMoves(list);
-    for (int i = 0; i < list.count; i++) {
-      const Move &m = list.moves[i];
-      if (type == PAWN || m.from == move.from || m.to != move.to || (board[m.from] & ~1) != type)
-        continue;
-      rivals = true;
-      sameFile |= FileOf(m.from) == FileOf(move.from);
-      sameRank |= RankOf(m.from) == RankOf(move.from);
-    }
-    ReleaseMoveList(list);
-    if (type != PAWN) san[n++] = SanLetter(type);
-    if ((rivals && (!sameFile || sameRank)) || (type == PAWN && (move.flags & FLAG_CAPTURE)))
-      san[n++] = (char)('a' + FileOf(move.from) - 1);
-    if (rivals && sameFile) san[n++] = (char)('0' + RankOf(move.from));
-    // Step 2. Capture, destination and promotion.
-    if (move.flags & FLAG_CAPTURE) san[n++] = 'x';
-    WriteSquareName(move.to, san + n);
-    n += 2;
-    if (move.promotion) {
-      san[n++] = '=';
-      san[n++] = SanLetter(move.promotion & ~1);
-    }
-  }
-  // Step 3. Check or mate.
-  MakeMove(move);
-  if (IsAttacked(kingSquare[sideToMove], sideToMove ^ 1)) san[n++] = HasNoLegalMove() ? '#' : '+';
-  UnmakeMove();
-  san[n] = 0;
 }
 
 // True when a move is one of `count` moves.
@@ -336,7 +284,7 @@ static bool ReadOperations(char *p, SuitePosition &position, char why[REASON_SIZ
       Move *moves = isBest ? position.best : position.avoid;
       int &count = isBest ? position.nrBest : position.nrAvoid;
       Move move;
-      if (const char *fault = FindSanMove(operand, move)) {
+      if (const char *fault = FindSuiteMove(operand, move)) {
         snprintf(why, REASON_SIZE, "%s %s: %s", name, operand, fault);
         return false;
       }
@@ -383,7 +331,7 @@ static void SolveSuitePosition(const SuitePosition &position, int depth, int32_t
   char san[SAN_SIZE] = "-";
   bool solved = outcome == SEARCH_MOVE;
   if (solved) {
-    WriteSan(best, san);
+    WriteSanMove(best, san);
     if (position.nrBest && !IsInMoves(best, position.best, position.nrBest)) solved = false;
     if (IsInMoves(best, position.avoid, position.nrAvoid)) solved = false;
   }

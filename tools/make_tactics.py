@@ -1,34 +1,44 @@
 #!/usr/bin/env python3
-"""Makes a tactical test suite labelled by Stockfish: positions from Stockfish's own games (a
-few random moves among its good ones first, so that the games differ), kept where one move is
+"""Makes a tactical test suite labelled by Stockfish: positions from MorVala's own games (the
+strong style against itself, a few random moves among its good ones first and now and then a
+weaker one, so that the games differ), kept where one move is
 clearly better than every other (Stockfish's best line at least GAP centipawns above the second,
 or a mate that the second line lacks) and is no recapture on the square the last move went to. Each kept position is written as an EPD line with a `bm`
 operation (the move in fully qualified SAN, such as "Nf3xd4" or "e7e8=Q", which
 `morvala-bench --epd` reads) and an id.
 
-    tools/make_tactics.py [--games N] [--positions N] [--depth D] [--gap CP] [--seed S] > suite.epd
+    tools/make_tactics.py [--games N] [--positions N] [--depth D] [--gap CP] [--seed S]
+                          [--engine PATH] [--jobs J] > suite.epd
 
-The result depends only on the seed and Stockfish's version, on a single thread and a fixed
-table size.
+PATH is the MorVala that plays the games (default build/morvala of this checkout); J games are
+played side by side, each process with its own two engines. The result depends only on the
+arguments other than J, the engine's build and Stockfish's version: every game has random
+numbers of its own from the seed, both engines search on a single thread with a fixed table
+size and to fixed depths after a new game, and MorVala runs with fixed keys in a directory of
+its own (no morvala.ini) without its book.
 """
 
 import argparse
+import multiprocessing
+import os
 import random
 import subprocess
 import sys
+import tempfile
 
 STOCKFISH = "/usr/games/stockfish"
+MORVALA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "morvala")
 MATE = 100000
 
 
 class Engine:
-    def __init__(self, path):
+    def __init__(self, path, options=(), cwd=None):
         self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True, bufsize=1)
+                                        text=True, bufsize=1, cwd=cwd)
         self.send("uci")
         self.read_until("uciok")
-        self.send("setoption name Threads value 1")
-        self.send("setoption name Hash value 32")
+        for name, value in (("Threads", "1"), ("Hash", "32")) + tuple(options):
+            self.send("setoption name %s value %s" % (name, value))
 
     def send(self, line):
         self.process.stdin.write(line + "\n")
@@ -38,7 +48,7 @@ class Engine:
         while True:
             line = self.process.stdout.readline()
             if not line:
-                raise RuntimeError("stockfish ended")
+                raise RuntimeError("engine ended")
             line = line.strip()
             lines.append(line)
             if line.startswith(word):
@@ -102,6 +112,55 @@ def san_of(fen, move):
     return letter + source + ("x" if capture else "") + target + promotion
 
 
+def start_engines(engine_path):
+    """Starts this process's two engines: MorVala, which plays, and Stockfish, which labels."""
+    global PLAYER, LABELLER, HOME
+    HOME = tempfile.TemporaryDirectory()
+    PLAYER = Engine(engine_path, (("Style", "strong"), ("OwnBook", "false")), HOME.name)
+    LABELLER = Engine(STOCKFISH)
+
+
+def play_game(task):
+    """Plays game `game` of MorVala against itself from the start position, with random numbers
+    of its own from the seed and its number, and returns the positions of it that one move
+    clearly wins, as (FEN fields, move in fully qualified SAN)."""
+    args, game = task
+    rng = random.Random(args.seed * 1000003 + game)
+    PLAYER.send("ucinewgame")
+    LABELLER.send("ucinewgame")
+    moves = []
+    found = []
+    slipped = False
+    for ply in range(160):
+        # Random but sound moves for the first eight plies; after them MorVala's own, with
+        # now and then a weaker one, after which the other side often has one good reply.
+        choices = PLAYER.lines(moves, 6 if ply < 8 else 8, 4)
+        if not choices:
+            break
+        top = choices[0][1]
+        if ply < 8:
+            move = rng.choice([m for m, s in choices if s >= top - 60])
+        elif rng.random() < 0.15 and len(choices) > 1:
+            move = rng.choice(choices[1:])[0]
+        else:
+            move = choices[0][0]
+        if ply >= 12 and (slipped or ply % 4 == 0):
+            two = LABELLER.lines(moves, args.depth, 2)
+            if len(two) == 2:
+                (m1, s1), (_, s2) = two
+                mate_only = s1 > MATE - 200 and s2 < MATE - 200
+                recapture = bool(moves) and m1[2:4] == moves[-1][2:4]
+                if ((s1 - s2 >= args.gap or mate_only) and -200 <= s1 and (s1 <= 1000 or mate_only)
+                        and not recapture):
+                    fen = LABELLER.fen(moves)
+                    found.append((" ".join(fen.split()[:4]), san_of(fen, m1)))
+        slipped = move != choices[0][0]
+        moves.append(move)
+        if abs(top) >= MATE - 2 or abs(top) > 1500:
+            break
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--games", type=int, default=60)
@@ -109,46 +168,24 @@ def main():
     parser.add_argument("--depth", type=int, default=14, help="depth of the labelling search")
     parser.add_argument("--gap", type=int, default=150)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--engine", default=MORVALA, help="the MorVala that plays the games")
+    parser.add_argument("--jobs", type=int, default=1, help="games played side by side")
     args = parser.parse_args()
-    rng = random.Random(args.seed)
-    engine = Engine(STOCKFISH)
-    kept = 0
-    for game in range(args.games):
-        if kept >= args.positions:
-            break
-        engine.send("ucinewgame")
-        moves = []
-        slipped = False
-        for ply in range(160):
-            # Random but sound moves for the first eight plies; after them Stockfish's own, with
-            # now and then a weaker one, after which the other side often has one good reply.
-            choices = engine.lines(moves, 6 if ply < 8 else 8, 4)
-            if not choices:
+    os.environ["MORVALA_KEY_SEED"] = "0"  # the same keys, so the same searches, on every run
+    engine_path = os.path.abspath(args.engine)
+    seen = set()
+    with multiprocessing.Pool(max(1, args.jobs), start_engines, (engine_path,)) as pool:
+        # The games come back in their order, so the suite does not depend on the jobs.
+        for found in pool.imap(play_game, [(args, game) for game in range(args.games)]):
+            for fen, move in found:
+                if len(seen) < args.positions and fen not in seen:
+                    seen.add(fen)
+                    print('%s bm %s; id "mv%03d";' % (fen, move, len(seen)))
+                    sys.stdout.flush()
+            if len(seen) >= args.positions:
                 break
-            top = choices[0][1]
-            if ply < 8:
-                move = rng.choice([m for m, s in choices if s >= top - 60])
-            elif rng.random() < 0.15 and len(choices) > 1:
-                move = rng.choice(choices[1:])[0]
-            else:
-                move = choices[0][0]
-            if ply >= 12 and (slipped or ply % 4 == 0) and kept < args.positions:
-                two = engine.lines(moves, args.depth, 2)
-                if len(two) == 2:
-                    (m1, s1), (_, s2) = two
-                    mate_only = s1 > MATE - 200 and s2 < MATE - 200
-                    recapture = bool(moves) and m1[2:4] == moves[-1][2:4]
-                    if ((s1 - s2 >= args.gap or mate_only) and -200 <= s1 and (s1 <= 1000 or mate_only)
-                            and not recapture):
-                        fen = engine.fen(moves)
-                        kept += 1
-                        print('%s bm %s; id "sf%03d";' % (" ".join(fen.split()[:4]), san_of(fen, m1), kept))
-                        sys.stdout.flush()
-            slipped = move != choices[0][0]
-            moves.append(move)
-            if abs(top) >= MATE - 2 or abs(top) > 1500:
-                break
-    return 0 if kept else 1
+        pool.terminate()  # the games still in play; their engines end at the end of their input
+    return 0 if seen else 1
 
 
 if __name__ == "__main__":

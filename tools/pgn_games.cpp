@@ -1,10 +1,21 @@
-// Reading PGN files for the tools: one game's headers and moves at a time, and the legal move a
-// SAN text names in the position on the board.
+// Reading and writing PGN for the tools: one game's headers and moves at a time, the legal move a
+// SAN text names in the position on the board, and the SAN text of a legal move.
 #include "pgn_games.h"
 
 #include <cstring>
 
+#include "board/attacks.h"
+#include "board/make_move.h"
 #include "board/move_gen.h"
+#include "board/move_legal.h"
+#include "board/squares.h"
+
+static char SanLetter(Piece type);
+
+// The SAN letter of a piece type other than the pawn.
+static char SanLetter(Piece type) {
+  return type == KNIGHT ? 'N' : type == BISHOP ? 'B' : type == ROOK ? 'R' : type == QUEEN ? 'Q' : 'K';
+}
 
 // Reads one game's headers and moves from `in` (into `moves` as text without comments); returns
 // false at the end of the file.
@@ -85,4 +96,47 @@ bool FindSanMove(const char *san, Move &found) {
   }
   ReleaseMoveList(list);
   return matches == 1;
+}
+
+// Writes the SAN text of a legal move of the side to move: the piece letter, the file, rank or
+// square it comes from where another piece of its kind could go to the same square, 'x', the
+// destination, the promotion and '+' or '#'.
+void WriteSanMove(const Move &move, char san[SAN_SIZE]) {
+  int n = 0;
+  Piece type = board[move.from] & ~1;
+  if (move.flags & (FLAG_SHORT_CASTLING | FLAG_LONG_CASTLING)) {
+    n = snprintf(san, SAN_SIZE, "%s", (move.flags & FLAG_SHORT_CASTLING) ? "O-O" : "O-O-O");
+  } else {
+    // Step 1. The piece, with the least that tells it from its rivals; a pawn's capture names
+    // its file.
+    bool rivals = false, sameFile = false, sameRank = false;
+    MoveList list;
+    GenerateMoves(list);
+    for (int i = 0; i < list.count; i++) {
+      const Move &m = list.moves[i];
+      if (type == PAWN || m.from == move.from || m.to != move.to || (board[m.from] & ~1) != type)
+        continue;
+      rivals = true;
+      sameFile |= FileOf(m.from) == FileOf(move.from);
+      sameRank |= RankOf(m.from) == RankOf(move.from);
+    }
+    ReleaseMoveList(list);
+    if (type != PAWN) san[n++] = SanLetter(type);
+    if ((rivals && (!sameFile || sameRank)) || (type == PAWN && (move.flags & FLAG_CAPTURE)))
+      san[n++] = (char)('a' + FileOf(move.from) - 1);
+    if (rivals && sameFile) san[n++] = (char)('0' + RankOf(move.from));
+    // Step 2. Capture, destination and promotion.
+    if (move.flags & FLAG_CAPTURE) san[n++] = 'x';
+    WriteSquareName(move.to, san + n);
+    n += 2;
+    if (move.promotion) {
+      san[n++] = '=';
+      san[n++] = SanLetter(move.promotion & ~1);
+    }
+  }
+  // Step 3. Check or mate.
+  MakeMove(move);
+  if (IsAttacked(kingSquare[sideToMove], sideToMove ^ 1)) san[n++] = HasNoLegalMove() ? '#' : '+';
+  UnmakeMove();
+  san[n] = 0;
 }
