@@ -31,8 +31,8 @@
 # --out FILE [--no-nnue | --eval-file NET]. The embedded network is a second generation. The
 # first came from games of the hand-written evaluation, `tools/train_net.sh -D hand -p 2600000`
 # (nn-28c134c871a4); the second from 4 million positions of that network's games together
-# with the first one's data: `tools/train_net.sh -D ~/.cache/morvala/nets/nn-28c134c871a4.nnue
-# -d ~/.cache/morvala/gen2.mvd -a ~/.cache/morvala/gen1.mvd -p 4000000` (nn-a70abebefb1d).
+# with the first one's data: `tools/train_net.sh -D FIRST -d ~/.cache/morvala/gen2.mvd
+# -a ~/.cache/morvala/gen1.mvd -p 4000000`, FIRST the first network's file (nn-a70abebefb1d).
 # The new network is named nn-<the first 12 hex digits of its SHA-256>.nnue; the
 # SPRT plays the engine with EvalFile set to it (UCI) against the same build with the network it
 # embeds (xboard, Style strong). To make the new network the default, put it in src/strong/nets/
