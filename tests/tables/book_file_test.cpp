@@ -225,3 +225,38 @@ TEST(BookFile, BadFilesGiveOneLineAndLeaveNoBook) {
     EXPECT_EQ(MovesFound(), "");
   }
 }
+
+TEST(BookFile, AChess960PositionHasBookMovesOnlyWithTheNormalArraysCastling) {
+  // The book is for normal chess: in Chess960 a position whose rights name rooks off the corners
+  // gets none of its entries (a castling code there would name another move), while one without
+  // such rights, and the normal array, keep them.
+  InitBoardForTests();
+  BookGuard guard;
+  struct Case {
+    const char *fen;
+    const char *moves;
+  } cases[] = {
+      {"rkr5/pppppppp/8/8/8/8/PPPPPPPP/RKR5 w KQkq - 0 1", ""},
+      {"rkr5/pppppppp/8/8/8/8/PPPPPPPP/RKR5 w - - 0 1", "a2a3:1 e2e4:2"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "a2a3:1 e2e4:2"},
+  };
+  struct Chess960On {
+    Chess960On() { chess960 = true; }
+    ~Chess960On() { chess960 = false; }
+  } on;
+  std::vector<BookEntryToWrite> entries;
+  for (const Case &c : cases) {
+    SetUpPosition(c.fen);
+    entries.push_back({BookKey(), BookCode("a2a3"), 1});
+    entries.push_back({BookKey(), BookCode("e2e4"), 2});
+  }
+  bool opened;
+  std::string path = WriteBookFile(entries);
+  EXPECT_EQ(Open(path, &opened), "");
+  ASSERT_TRUE(opened);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fen);
+    SetUpPosition(c.fen);
+    EXPECT_EQ(MovesFound(), c.moves);
+  }
+}
