@@ -27,38 +27,15 @@ static int Quiesce(int alpha, int beta, int depth);
 constexpr int QUIESCE_MAX_DEPTH = 12;
 constexpr int SCORE_INFINITE = 32000;
 
-// The FEN of the position on the board (no en-passant square, counters 0 1: the evaluation
-// reads neither).
+// The FEN of the position on the board without its en-passant square and with the counters
+// 0 1 (the evaluation reads neither): WriteFen's placement, side and rights.
 static std::string FenOfBoard() {
-  static const char letters[] = "pnbrqk";
-  std::string fen;
-  for (int rank = 8; rank >= 1; rank--) {
-    int empty = 0;
-    for (int file = 1; file <= 8; file++) {
-      uint8_t p = board[MakeSquare(file, rank)];
-      if (!p) {
-        empty++;
-        continue;
-      }
-      if (empty) fen += (char)('0' + empty);
-      empty = 0;
-      int t = 0;
-      while (!((p & ~1) & (PAWN << t))) t++;
-      fen += (p & 1) ? (char)toupper(letters[t]) : letters[t];
-    }
-    if (empty) fen += (char)('0' + empty);
-    if (rank > 1) fen += '/';
-  }
-  fen += sideToMove == WHITE ? " w " : " b ";
-  uint8_t r = castlingRights[gamePly];
-  std::string rights;
-  if (r & CASTLE_WHITE_SHORT) rights += 'K';
-  if (r & CASTLE_WHITE_LONG) rights += 'Q';
-  if (r & CASTLE_BLACK_SHORT) rights += 'k';
-  if (r & CASTLE_BLACK_LONG) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  fen += " - 0 1";
-  return fen;
+  char text[FEN_SIZE];
+  WriteFen(text);
+  std::string fen = text;
+  size_t end = 0;
+  for (int field = 0; field < 3; field++) end = fen.find(' ', end + 1);
+  return fen.substr(0, end) + " - 0 1";
 }
 
 // A capture-only search with stand-pat on the strong evaluation, from the side to move.
